@@ -1,0 +1,33 @@
+#pragma once
+// The host's trace: JSON Lines, one object per record.
+#include <cstdio>
+#include <string>
+
+#include "rootcore/KxTrace.h"
+
+namespace host {
+
+class JsonTrace : public KxTraceSink {
+public:
+    // Writes to out (not owned); installs itself as the trace sink until destroyed.
+    explicit JsonTrace(std::FILE* out);
+    ~JsonTrace() override;
+    void Record(const KxTraceRecord& r) override;
+    // The time stamp of the following records (the space's elapsed time).
+    void SetTime(double t) { time_ = t; }
+    // Machine steps (offers, guards, entries, exits) besides the state changes; off by default.
+    void SetDetailed(bool on) { detailed_ = on; }
+    // Writes one object with the given kind and pre-rendered members ("\"a\":1,...").
+    void WriteRaw(const char* kind, const std::string& members);
+
+private:
+    std::FILE* out_;
+    KxTraceSink* previous_;
+    double time_ = 0.0;
+    bool detailed_ = false;
+};
+
+// A JSON string literal for s (quotes included).
+std::string JsonString(const char* s);
+
+}  // namespace host

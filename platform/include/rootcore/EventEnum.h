@@ -1,0 +1,3 @@
+#pragma once
+// Event codes are plain integers of the framework type; common/EventCodes.h names them.
+using EventEnum = int;

@@ -1,0 +1,50 @@
+#pragma once
+// The trace hook: every step of event delivery and firing can be observed.
+// Costs one pointer test per step while no sink is installed.
+#include "rootcore/EventEnum.h"
+
+class KxBehavior;
+class KxActor;
+
+enum class KxTraceKind {
+    Offered,        // an event reached a machine: machine, code
+    Guard,          // a guard was asked: transition, code, result
+    Fired,          // a transition fired: transition (from, to), code, kind
+    Left,           // a state was left (exit code ran): node
+    Entered,        // a node was entered (entry code ran): node
+    NoBranch,       // a choice point found no branch of the chosen name: node, name
+    Sent,           // an event was queued: from (actor or null), to (actor, "*" or a space), code
+    Dropped,        // an event for a removed actor was dropped: code
+    RecordAdded,    // addRecord created a record: machine
+    RecordRemoved,  // removeRecord freed a record: machine
+    Message,        // a platform message: text
+    Attribute,      // an attribute was written: name, text of the value
+    Skill,          // a skill was started (text "start") or ended ("end"): name, mode
+};
+
+struct KxTraceRecord {
+    KxTraceKind kind;
+    const KxBehavior* behaviour = nullptr;  // the behaviour concerned, if any
+    const char* actor = nullptr;            // instance name of the actor concerned
+    const char* machine = nullptr;
+    const char* from = nullptr;  // source node, sender, or node left
+    const char* to = nullptr;    // target node, receiver, or node entered
+    const char* text = nullptr;  // branch name, message, value
+    EventEnum code = -1;
+    int number = 0;  // transition kind, guard answer, skill mode
+};
+
+class KxTraceSink {
+public:
+    virtual ~KxTraceSink() = default;
+    // Called on the thread that drives the behaviours; the texts live only during the call.
+    virtual void Record(const KxTraceRecord& r) = 0;
+};
+
+namespace kxtrace {
+extern KxTraceSink* sink;
+// Installs a sink (null removes it); answers the previous one.
+KxTraceSink* SetSink(KxTraceSink* s);
+inline bool On() { return sink != nullptr; }
+inline void Emit(const KxTraceRecord& r) { if (sink) sink->Record(r); }
+}  // namespace kxtrace

@@ -1,0 +1,49 @@
+#pragma once
+// The one FIFO event queue. Sending never delivers at once: the host delivers one
+// framework event, then drains the queue (run to completion) before the next.
+#include <cstddef>
+#include <string>
+
+#include "rootcore/KxEvent.h"
+
+class KxActor;
+class KxSpace;
+
+class KxEventManager {
+public:
+    // Queues e for actor, or for every actor when actor is null. Takes a reference;
+    // a null event is ignored. The sender must not free the event.
+    static void SendEvent(KxActor* actor, KxEvent* e);
+
+    // --- framework side ---
+    // Queues e for every actor of one space.
+    static void SendToSpace(KxSpace* space, KxEvent* e);
+    // Delivers everything queued, including what is sent meanwhile. False when the bound
+    // was hit: the queue is then emptied and OverflowMessage() names the looping codes.
+    static bool Drain();
+    static std::size_t Pending();
+    // Releases every queued event without delivering it.
+    static void Clear();
+    static long DeliveredCount();
+    // Events dropped because their receiver had been removed.
+    static long DroppedCount();
+    static bool Overflowed();
+    static const std::string& OverflowMessage();
+    static void ResetCounts();
+    // Deliveries per drain before the queue counts as looping.
+    static constexpr long kDrainBound = 200000;
+};
+
+class KxActorManager {
+public:
+    // Queues e for every actor.
+    static void SendEvent(KxEvent* e) { KxEventManager::SendEvent(nullptr, e); }
+    // Makes an actor reachable by events (broadcasts go in insertion order).
+    static void InsertActor(KxActor* actor);
+    // Removes the actor's behaviours and makes it unreachable; events still queued for it
+    // are dropped and counted.
+    static void DelActor(KxActor* actor);
+    static std::size_t GetNumActors();
+    // Null when absent.
+    static KxActor* FindBySerial(unsigned long long serial);
+};

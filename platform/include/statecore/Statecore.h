@@ -1,0 +1,210 @@
+#pragma once
+// Statecore: behaviours, hierarchical machines and their nodes.
+//
+// Delivery (what plug-ins may rely on):
+// - An event delivered to a behaviour goes to each of its machines in add() order.
+// - In a machine, the innermost active state's transitions are offered first, then each
+//   enclosing composite's, outward. A transition is considered only when the code is in its
+//   trigger table; its guard is then asked exactly once; the first true guard fires and
+//   consumes the event for that machine.
+// - Kind 0 exits from the innermost active state up to (not including) the innermost
+//   composite containing source and target, runs the action, then enters down to the target
+//   through entry ports and choice points. Kind 1 also exits and re-enters the source.
+//   Kind 2 runs the action only.
+// - getEvent() answers the triggering event throughout a firing.
+// - History is shallow: a composite's slot gets its active sub-state when it is left.
+#include <vector>
+
+#include "rootcore/EventEnum.h"
+#include "rootcore/KxNamedObject.h"
+
+class KxActor;
+class KxBehavior;
+class KxEvent;
+class KxHFSM;
+class KxState;
+class KxTransition;
+
+// The framework's own classification of nodes, so that the engine needs no RTTI.
+enum class KxNodeType { Machine, State, Transition, EntryPort, ExitPort, ChoicePoint };
+
+// Every node of a machine, and the machine itself.
+class KxParent : public KxNamedObject {
+public:
+    KxParent();
+    ~KxParent() override;
+
+    virtual int getNumTrans();                // outgoing transitions; 0 by default
+    virtual KxTransition* getTrans(int i);    // null out of range
+    virtual KxHFSM* getMachine();             // by default the first machine up the parents
+    virtual bool isPort();
+    virtual bool isState();
+    virtual bool isHFSM();
+    virtual KxParent* getParent();            // enclosing node; null by default
+
+    virtual KxNodeType getNodeType() const = 0;
+
+    // Nodes and machines alive in the process, for leak checks.
+    static long LiveCount();
+};
+
+class KxState : public KxParent {
+public:
+    bool isState() override { return true; }
+    KxNodeType getNodeType() const final { return KxNodeType::State; }
+
+    // Becomes the active state, runs its entry code, then (a composite) resumes its history
+    // slot, else enters its initial sub-state, else stays active itself.
+    virtual void enter(KxBehavior* b);
+    virtual void runEntryCode(KxBehavior* b);
+    virtual void runExitCode(KxBehavior* b);
+    // Composites: the address of their history slot in the actor's record; null otherwise.
+    virtual KxState** getStateHistoryPtr(KxBehavior* b);
+
+    // A composite holds sub-states; its initial node (a state, entry port or choice point)
+    // is entered when it is entered directly with an empty history slot. Null: none.
+    virtual bool isComposite();
+    virtual KxParent* getInitialState();
+};
+
+class KxTransition : public KxParent {
+public:
+    KxNodeType getNodeType() const final { return KxNodeType::Transition; }
+
+    // getParent() is the source node.
+    virtual void runTransitionCode(KxBehavior* b);  // the action; none by default
+    virtual KxParent* getTarget();
+    virtual int getNumTriggers();                  // none by default: taken when its port or choice point is passed
+    virtual bool checkTrigger(int code, KxBehavior* b);  // the guard; true by default
+    virtual int getTrigger(int i);
+    // Offers the code: trigger table, then guard, then firing. True when it fired.
+    virtual bool processEvent(KxBehavior* b, int code);
+    virtual int getKind();  // 0 external, 1 re-entry, 2 internal
+};
+
+class KxPort : public KxParent {
+public:
+    bool isPort() override { return true; }
+    using KxParent::getTrans;
+    // getParent() is the composite whose port it is.
+    virtual void enter(KxBehavior* b);
+    // The port's single transition; getTrans(0) by default.
+    virtual KxTransition* getTrans();
+};
+
+// Leads from outside its composite to a node inside it.
+class KxEntryPort : public KxPort {
+public:
+    KxNodeType getNodeType() const final { return KxNodeType::EntryPort; }
+    void enter(KxBehavior* b) override;
+    virtual void runEntryCode(KxBehavior* b);
+};
+
+// Leads from inside its composite to a node outside it; the composite has been left
+// when the port is passed.
+class KxExitPort : public KxPort {
+public:
+    KxNodeType getNodeType() const final { return KxNodeType::ExitPort; }
+    void enter(KxBehavior* b) override;
+    virtual void runExitCode(KxBehavior* b);
+};
+
+class KxTransTo : public KxParent {};
+
+// Picks one of its branch transitions by name each time it is passed.
+class KxChoicePoint : public KxTransTo {
+public:
+    KxNodeType getNodeType() const final { return KxNodeType::ChoicePoint; }
+    virtual void enter(KxBehavior* b);
+    ~KxChoicePoint() override;
+    // The branch name; compared whole and case-sensitively with the branches' names.
+    virtual const char* choose(KxBehavior* b);
+    // The first branch (transition) whose name equals name; null for any other name.
+    // A choice point without a branch leaves its composite as the active state.
+    virtual KxTransition* branchTransition(const char* name);
+};
+
+class KxBehavior : public KxNamedObject {
+public:
+    KxBehavior();
+    ~KxBehavior() override;
+
+    virtual void processEvent(KxEvent* e);  // every machine in add() order; never overridden
+    // The instance name of the carrying actor; "" before it is attached.
+    virtual const char* GetInstanceName();
+
+    // Adds a machine (in call order). Adding one machine twice is ignored.
+    void add(KxHFSM* machine);
+    // The carrying actor; null until the framework attaches the behaviour.
+    KxActor* getActor() { return actor_; }
+    // The event being processed; null outside delivery.
+    KxEvent* getEvent() { return event_; }
+
+    // --- framework side (called by the platform, never by plug-in code) ---
+    void AttachToActor(KxActor* actor) { actor_ = actor; }
+    // addRecord, initActor, startMachine for each machine, in add() order. Once.
+    void StartMachines();
+    // removeRecord for each machine, in add() order. Once, and only after StartMachines.
+    void StopMachines();
+    bool IsStarted() const { return started_ && !stopped_; }
+    int GetNumMachines() const { return static_cast<int>(slots_.size()); }
+    KxHFSM* GetMachine(int i) const;
+    // The active node of a machine for this behaviour; null when it is not added.
+    KxParent* GetActiveState(const KxHFSM* machine) const;
+
+    // Behaviour objects alive in the process, for leak checks.
+    static long LiveCount();
+
+private:
+    friend class KxHFSM;
+    friend class KxState;
+    struct Slot {
+        KxHFSM* machine;
+        KxParent* active;  // the machine itself while nothing is active
+    };
+    Slot* slotFor(const KxHFSM* machine);
+
+    std::vector<Slot> slots_;
+    KxActor* actor_ = nullptr;
+    KxEvent* event_ = nullptr;
+    bool started_ = false;
+    bool stopped_ = false;
+};
+
+class KxHFSM : public KxParent {
+public:
+    KxHFSM();
+    ~KxHFSM() override;
+    KxHFSM* getMachine() override { return this; }
+    bool isHFSM() override { return true; }
+    KxNodeType getNodeType() const final { return KxNodeType::Machine; }
+
+    // The record operations; the framework alone calls them, in the order addRecord,
+    // initActor, startMachine, and removeRecord at the end.
+    virtual void startMachine(KxBehavior* b) = 0;
+    virtual void initActor(KxBehavior* b) = 0;
+    virtual void removeRecord(KxBehavior* b) = 0;
+    virtual void addRecord(KxBehavior* b) = 0;
+
+    // Records alive in every machine, for leak checks: the record operations note each one.
+    static void NoteRecord(KxHFSM* m, KxBehavior* b, bool added);
+    static long LiveRecordCount();
+
+    // --- the engine ---
+    // Offers one event to this machine for behaviour b. True when a transition fired.
+    bool deliver(KxBehavior* b, KxEvent* e);
+    // Enters the machine at its initial node (used by startMachine): the composites that
+    // enclose it get their entry code, outermost first, then the node is entered.
+    void startAt(KxBehavior* b, KxParent* initial);
+    // Fires a transition whose guard answered true (KxTransition::processEvent calls it).
+    void fire(KxBehavior* b, KxTransition* t, int code);
+    // Passes a port's or a choice point's transition (their enter calls it).
+    void pass(KxBehavior* b, KxParent* from, KxTransition* t);
+    // Runs a composite's default descent (history, else initial). Called by KxState::enter.
+    void descend(KxBehavior* b, KxState* composite);
+
+private:
+    void exitUpTo(KxBehavior* b, KxBehavior::Slot& slot, KxParent* stop);
+    void enterChain(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, KxParent* to);
+    void enterTarget(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, KxParent* target);
+};

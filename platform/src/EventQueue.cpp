@@ -1,0 +1,242 @@
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Internal.h"
+#include "rootcore/KxMessage.h"
+#include "rootcore/KxTrace.h"
+#include "stagecore/KxActor.h"
+#include "stagecore/KxEventManager.h"
+#include "statecore/Statecore.h"
+
+namespace {
+std::uint64_t g_nextSerial = 1;
+
+enum class Target { Actor, All, Space };
+
+struct Entry {
+    KxEventRef event;
+    Target target;
+    std::uint64_t serial;  // Target::Actor
+    KxSpace* space;        // Target::Space
+};
+
+struct State {
+    std::deque<Entry> queue;
+    std::map<std::uint64_t, KxActor*> actors;  // serial order is insertion order
+    long delivered = 0;
+    long dropped = 0;
+    bool overflowed = false;
+    std::string overflowMessage;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void traceSend(const char* to, EventEnum code) {
+    if (!kxtrace::On()) return;
+    KxTraceRecord r{KxTraceKind::Sent};
+    r.actor = kxinternal::currentActor ? kxinternal::currentActor->GetInstanceName() : "";
+    r.from = r.actor;
+    r.to = to;
+    r.code = code;
+    kxtrace::Emit(r);
+}
+
+void traceDrop(const Entry& e) {
+    if (!kxtrace::On()) return;
+    KxTraceRecord r{KxTraceKind::Dropped};
+    r.code = e.event->GetCode();
+    kxtrace::Emit(r);
+}
+
+void deliverTo(KxActor* actor, KxEvent* e) {
+    if (!actor->IsStarted()) {
+        actor->PendingEvents().emplace_back(e);
+        return;
+    }
+    ++state().delivered;
+    actor->Deliver(e);
+}
+
+void deliverEntry(const Entry& entry) {
+    State& s = state();
+    switch (entry.target) {
+    case Target::Actor: {
+        auto it = s.actors.find(entry.serial);
+        if (it == s.actors.end()) {
+            ++s.dropped;
+            traceDrop(entry);
+            return;
+        }
+        NiPointer<KxActor> keep(it->second);
+        deliverTo(keep, entry.event.get());
+        return;
+    }
+    case Target::All:
+    case Target::Space: {
+        // Receivers are the actors present now; one removed meanwhile is skipped.
+        std::vector<std::uint64_t> serials;
+        serials.reserve(s.actors.size());
+        for (auto& [serial, actor] : s.actors)
+            if (entry.target == Target::All || actor->space == entry.space) serials.push_back(serial);
+        for (std::uint64_t serial : serials) {
+            auto it = s.actors.find(serial);
+            if (it == s.actors.end()) continue;
+            NiPointer<KxActor> keep(it->second);
+            deliverTo(keep, entry.event.get());
+        }
+        return;
+    }
+    }
+}
+}  // namespace
+
+// ---------------------------------------------------------------- KxActor
+KxActor::KxActor(const char* typeName, const char* instanceName)
+    : NiNode(instanceName), typeName_(typeName ? typeName : ""), instanceName_(instanceName ? instanceName : ""),
+      serial_(g_nextSerial++) {}
+
+KxActor::~KxActor() { RemoveBehaviors(); }
+
+void KxActor::AddBehavior(KxBehavior* b) {
+    if (!b || removed_) return;
+    b->AttachToActor(this);
+    behaviours_.push_back(b);
+}
+
+KxBehavior* KxActor::GetBehavior(int i) const {
+    return (i >= 0 && i < GetNumBehaviors()) ? behaviours_[i] : nullptr;
+}
+
+void KxActor::StartBehaviors() {
+    if (started_ || removed_) return;
+    KxActor* previous = kxinternal::currentActor;
+    kxinternal::currentActor = this;
+    for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->StartMachines();
+    kxinternal::currentActor = previous;
+    started_ = true;
+    // What arrived early waits no longer: behind what is queued now, in arrival order.
+    std::vector<KxEventRef> early;
+    early.swap(pending_);
+    for (KxEventRef& e : early) state().queue.push_back({std::move(e), Target::Actor, serial_, nullptr});
+}
+
+void KxActor::RemoveBehaviors() {
+    if (removed_) return;
+    removed_ = true;
+    KxActor* previous = kxinternal::currentActor;
+    kxinternal::currentActor = this;
+    for (KxBehavior* b : behaviours_) b->StopMachines();
+    kxinternal::currentActor = previous;
+    for (KxBehavior* b : behaviours_) delete b;
+    behaviours_.clear();
+    state().dropped += static_cast<long>(pending_.size());
+    pending_.clear();
+}
+
+void KxActor::Deliver(KxEvent* e) {
+    KxActor* previous = kxinternal::currentActor;
+    kxinternal::currentActor = this;
+    for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->processEvent(e);
+    kxinternal::currentActor = previous;
+}
+
+// ---------------------------------------------------------------- KxEventManager
+void KxEventManager::SendEvent(KxActor* actor, KxEvent* e) {
+    if (!e) return;
+    KxEventRef ref(e);
+    if (actor) {
+        traceSend(actor->GetInstanceName(), e->GetCode());
+        state().queue.push_back({std::move(ref), Target::Actor, actor->GetSerial(), nullptr});
+    } else {
+        traceSend("*", e->GetCode());
+        state().queue.push_back({std::move(ref), Target::All, 0, nullptr});
+    }
+}
+
+void KxEventManager::SendToSpace(KxSpace* space, KxEvent* e) {
+    if (!e) return;
+    KxEventRef ref(e);
+    if (!space) return;
+    traceSend("@space", e->GetCode());
+    state().queue.push_back({std::move(ref), Target::Space, 0, space});
+}
+
+bool KxEventManager::Drain() {
+    State& s = state();
+    long count = 0;
+    while (!s.queue.empty()) {
+        if (++count > kDrainBound) {
+            // Tally what keeps coming back, then give up on this drain.
+            std::map<EventEnum, long> codes;
+            for (int i = 0; i < 1000 && !s.queue.empty(); ++i) {
+                Entry e = std::move(s.queue.front());
+                s.queue.pop_front();
+                ++codes[e.event->GetCode()];
+                deliverEntry(e);
+            }
+            std::vector<std::pair<long, EventEnum>> byCount;
+            for (auto& [code, n] : codes) byCount.push_back({n, code});
+            std::sort(byCount.rbegin(), byCount.rend());
+            std::string names;
+            for (size_t i = 0; i < byCount.size() && i < 5; ++i)
+                names += (i ? ", " : "") + std::to_string(byCount[i].second);
+            s.overflowed = true;
+            s.overflowMessage = "event queue did not drain after " + std::to_string(kDrainBound) +
+                                " deliveries; looping codes: " + names;
+            KxPlatformMessage("%s", s.overflowMessage.c_str());
+            Clear();
+            return false;
+        }
+        Entry e = std::move(s.queue.front());
+        s.queue.pop_front();
+        deliverEntry(e);
+    }
+    return true;
+}
+
+std::size_t KxEventManager::Pending() { return state().queue.size(); }
+void KxEventManager::Clear() { state().queue.clear(); }
+long KxEventManager::DeliveredCount() { return state().delivered; }
+long KxEventManager::DroppedCount() { return state().dropped; }
+bool KxEventManager::Overflowed() { return state().overflowed; }
+const std::string& KxEventManager::OverflowMessage() { return state().overflowMessage; }
+void KxEventManager::ResetCounts() {
+    State& s = state();
+    s.delivered = s.dropped = 0;
+    s.overflowed = false;
+    s.overflowMessage.clear();
+}
+
+// ---------------------------------------------------------------- KxActorManager
+void KxActorManager::InsertActor(KxActor* actor) {
+    if (!actor || actor->IsRemoved()) return;
+    State& s = state();
+    if (s.actors.count(actor->GetSerial())) return;
+    actor->IncRefCount();
+    s.actors.emplace(actor->GetSerial(), actor);
+}
+
+void KxActorManager::DelActor(KxActor* actor) {
+    if (!actor) return;
+    State& s = state();
+    auto it = s.actors.find(actor->GetSerial());
+    NiPointer<KxActor> keep(actor);
+    actor->RemoveBehaviors();
+    if (it != s.actors.end()) {
+        s.actors.erase(it);
+        actor->DecRefCount();
+    }
+}
+
+std::size_t KxActorManager::GetNumActors() { return state().actors.size(); }
+
+KxActor* KxActorManager::FindBySerial(unsigned long long serial) {
+    auto it = state().actors.find(serial);
+    return it == state().actors.end() ? nullptr : it->second;
+}

@@ -1,0 +1,42 @@
+#include "Harness.h"
+
+#include "stagecore/KxEventManager.h"
+#include "statecore/Statecore.h"
+
+namespace testing_support {
+
+std::string PluginDir() { return KX_PLUGIN_DIR; }
+std::string TestPluginDir() { return KX_TEST_PLUGIN_DIR; }
+
+Harness::Harness(const std::string& testPlugin) {
+    KxEventManager::ResetCounts();
+    plugins_.LoadFile(TestPluginDir() + "/" + testPlugin, error_);
+}
+
+Harness::~Harness() {
+    for (auto& a : actors_) KxActorManager::DelActor(a);
+    KxEventManager::Drain();
+    KxEventManager::Clear();
+    actors_.clear();
+    plugins_.UnloadAll();
+}
+
+KxActor* Harness::Spawn(const char* instance, const char* behaviour, bool start) {
+    NiPointer<KxActor> actor = new KxActor("TEST", instance);
+    if (KxBehavior* b = plugins_.CreateBehavior(behaviour)) actor->AddBehavior(b);
+    KxActorManager::InsertActor(actor);
+    if (start) actor->StartBehaviors();
+    actors_.push_back(actor);
+    return actor;
+}
+
+void Harness::Send(KxActor* actor, int code) {
+    KxEventManager::SendEvent(actor, new KxEvent(code));
+    KxEventManager::Drain();
+}
+
+void Harness::Drain() { KxEventManager::Drain(); }
+
+void Harness::Remove(KxActor* actor) { KxActorManager::DelActor(actor); }
+
+}  // namespace testing_support
