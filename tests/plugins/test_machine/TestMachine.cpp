@@ -88,7 +88,7 @@ void enterBSends(TestRecord&, KxBehavior* b) {
     sendSelf(b, 1073);
 }
 void sendOneObjectTwice(TestRecord&, KxBehavior* b) {
-    KxEvent* e = new (std::nothrow) KxEvent(1074);
+    KxEvent* e = new (std::nothrow) KxEvent(1075);
     if (!e) return;
     KxEventManager::SendEvent(b->getActor(), e);
     KxEventManager::SendEvent(b->getActor(), e);
