@@ -1,0 +1,67 @@
+#pragma once
+// The one text format of every platform data file (levels and saved puzzles, models,
+// settings, stores, texts): line oriented, so a file can be read, diffed and written back.
+//
+//   # a comment, to the end of the line (outside quotes)
+//   key field field "a field with spaces" ...
+//
+// Fields are separated by blanks; a field in double quotes may hold blanks, \" and \\.
+// Blank lines and comments are skipped. What the keys mean is the reader's business; every
+// error names the file and the line: "file:line: what was expected".
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kxdata {
+
+struct Line {
+    int number = 0;  // 1-based line in the file
+    std::vector<std::string> fields;  // never empty: fields[0] is the key
+
+    const std::string& key() const { return fields[0]; }
+    std::size_t size() const { return fields.size(); }
+};
+
+class Document {
+public:
+    // False with a message for a file that cannot be read or does not parse.
+    bool Load(const std::string& path, std::string& error);
+    bool Parse(std::string_view text, const std::string& name, std::string& error);
+
+    const std::vector<Line>& Lines() const { return lines_; }
+    const std::string& Name() const { return name_; }
+    // "file:line: what" for a line of this document.
+    std::string Error(const Line& line, const std::string& what) const;
+
+private:
+    std::string name_;
+    std::vector<Line> lines_;
+};
+
+// Typed fields: false for text that is not wholly a number of the type, or out of range.
+// Floats must be finite.
+bool ReadFloat(const std::string& field, float& out);
+bool ReadDouble(const std::string& field, double& out);
+bool ReadInt(const std::string& field, long min, long max, long& out);
+
+// Builds a file: each call adds one line, fields quoted where they need it.
+class Writer {
+public:
+    void Add(const std::vector<std::string>& fields);
+    void Comment(const std::string& text);
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// A field as it must be written so that it reads back unchanged.
+std::string Quote(const std::string& field);
+// A float as text that reads back to the same value.
+std::string FormatFloat(float v);
+
+// Writes text to a temporary file beside path, then renames it over path: a failed save
+// leaves the existing file as it was. False with a message.
+bool SaveAtomically(const std::string& path, const std::string& text, std::string& error);
+
+}  // namespace kxdata

@@ -1,0 +1,181 @@
+#include "data/DataFile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace kxdata {
+
+namespace {
+// A file larger than this is not one of ours; refusing it keeps a stray path from
+// swallowing memory.
+constexpr std::size_t kMaxFileBytes = 64u << 20;
+}  // namespace
+
+bool Document::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxFileBytes) {
+            error = path + ": larger than any data file can be";
+            return false;
+        }
+    }
+    return Parse(text, path, error);
+}
+
+bool Document::Parse(std::string_view text, const std::string& name, std::string& error) {
+    name_ = name;
+    lines_.clear();
+    int number = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        Line line;
+        line.number = number;
+        std::size_t i = 0;
+        while (i < raw.size()) {
+            char c = raw[i];
+            if (c == ' ' || c == '\t') {
+                ++i;
+                continue;
+            }
+            if (c == '#') break;
+            std::string field;
+            if (c == '"') {
+                ++i;
+                bool closed = false;
+                while (i < raw.size()) {
+                    char d = raw[i++];
+                    if (d == '"') {
+                        closed = true;
+                        break;
+                    }
+                    if (d == '\\' && i < raw.size() && (raw[i] == '"' || raw[i] == '\\')) d = raw[i++];
+                    field += d;
+                }
+                if (!closed) {
+                    error = name + ":" + std::to_string(number) + ": a closing quote";
+                    lines_.clear();
+                    return false;
+                }
+            } else {
+                while (i < raw.size() && raw[i] != ' ' && raw[i] != '\t') {
+                    if (raw[i] == '"') {
+                        error = name + ":" + std::to_string(number) + ": a blank before the quote";
+                        lines_.clear();
+                        return false;
+                    }
+                    field += raw[i++];
+                }
+            }
+            line.fields.push_back(std::move(field));
+        }
+        if (!line.fields.empty()) lines_.push_back(std::move(line));
+        if (end == text.size()) break;
+    }
+    return true;
+}
+
+std::string Document::Error(const Line& line, const std::string& what) const {
+    return name_ + ":" + std::to_string(line.number) + ": " + what;
+}
+
+bool ReadDouble(const std::string& field, double& out) {
+    if (field.empty() || field.size() > 64) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(field.c_str(), &end);
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool ReadFloat(const std::string& field, float& out) {
+    double v;
+    if (!ReadDouble(field, v) || std::fabs(v) > 3.4e38) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+bool ReadInt(const std::string& field, long min, long max, long& out) {
+    if (field.empty() || field.size() > 24) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(field.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+std::string Quote(const std::string& field) {
+    bool plain = !field.empty();
+    for (char c : field)
+        if (c == ' ' || c == '\t' || c == '"' || c == '#' || c == '\\' || c == '\n' || c == '\r') plain = false;
+    if (plain) return field;
+    std::string out = "\"";
+    for (char c : field) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n' || c == '\r') c = ' ';  // a line break cannot be written in a line
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string FormatFloat(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    return buf;
+}
+
+void Writer::Add(const std::vector<std::string>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) text_ += ' ';
+        text_ += Quote(fields[i]);
+    }
+    text_ += '\n';
+}
+
+void Writer::Comment(const std::string& text) {
+    std::string clean = text;
+    for (char& c : clean)
+        if (c == '\n' || c == '\r') c = ' ';
+    text_ += "# " + clean + "\n";
+}
+
+bool SaveAtomically(const std::string& path, const std::string& text, std::string& error) {
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        error = path + ": cannot be written";
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (::fsync(::fileno(f)) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        error = path + ": the save failed; the file is unchanged";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kxdata
