@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" >/dev/null
-exec build/default/bin/kxhost plugin build/default/test-plugins/test_machine.so \
-  --behaviour test_machine --events 1001,1010,1020,1003,1030,1070,23 "$@"
+exec build/default/bin/kxhost run data/levels/demo.lvl --plugins build/default/test-plugins \
+  --input data/levels/demo.script --seconds 2.5 "$@"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Game.h"
 #include "host/JsonTrace.h"
 #include "host/PluginLibrary.h"
 #include "ni/NiRefObject.h"
@@ -16,8 +17,14 @@
 namespace {
 
 const char* kUsage =
-    "usage: kxhost plugin FILE --behaviour NAME [--events CODE,CODE,...] [--trace FILE] [--detailed]\n"
+    "usage: kxhost run LEVEL [--plugins DIR] [--data DIR] [--updates N | --seconds S]\n"
+    "                        [--frame-time DT] [--input SCRIPT] [--trace FILE] [--detailed]\n"
+    "       kxhost plugin FILE --behaviour NAME [--events CODE,CODE,...] [--trace FILE] [--detailed]\n"
     "\n"
+    "  run       load every plug-in of the plug-in directory, build the level's space, run\n"
+    "            the update loop (default 300 updates of 1/30 s) with the input script\n"
+    "            (lines \"at SECONDS event INSTANCE CODE\"), then remove everything; the\n"
+    "            trace is written as JSON Lines (stdout unless --trace)\n"
     "  plugin    load one behaviour plug-in, give its behaviour to one actor, deliver the\n"
     "            events in order (each drained before the next), then remove the actor and\n"
     "            unload; the trace is written as JSON Lines (stdout unless --trace)\n"
@@ -122,6 +129,98 @@ int runPlugin(int argc, char** argv) {
     return status;
 }
 
+struct TraceClock {
+    static void set(double t, void* trace) { static_cast<host::JsonTrace*>(trace)->SetTime(t); }
+};
+
+int runLevel(int argc, char** argv) {
+    host::GameOptions options;
+    options.pluginDir = KX_DEFAULT_PLUGIN_DIR;
+    options.dataDir = KX_DEFAULT_DATA_DIR;
+    const char* level = nullptr;
+    const char* tracePath = nullptr;
+    const char* script = nullptr;
+    bool detailed = false;
+    float seconds = -1.0f;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        auto number = [&](double lo, double hi, double& out) {
+            const char* v = value();
+            char* end = nullptr;
+            if (!v) return false;
+            out = std::strtod(v, &end);
+            return *end == '\0' && out >= lo && out <= hi;
+        };
+        double n;
+        if (a == "--plugins") {
+            const char* v = value();
+            if (!v) return usage("--plugins needs a directory");
+            options.pluginDir = v;
+        } else if (a == "--data") {
+            const char* v = value();
+            if (!v) return usage("--data needs a directory");
+            options.dataDir = v;
+        } else if (a == "--updates") {
+            if (!number(0, 10000000, n) || n != static_cast<int>(n)) return usage("--updates needs a whole number");
+            options.updates = static_cast<int>(n);
+        } else if (a == "--seconds") {
+            if (!number(0, 100000, n)) return usage("--seconds needs a number of seconds");
+            seconds = static_cast<float>(n);
+        } else if (a == "--frame-time") {
+            if (!number(1e-4, 1.0, n)) return usage("--frame-time needs seconds between 0.0001 and 1");
+            options.frameTime = static_cast<float>(n);
+        } else if (a == "--input") {
+            if (!(script = value())) return usage("--input needs a script file");
+        } else if (a == "--trace") {
+            if (!(tracePath = value())) return usage("--trace needs a file");
+        } else if (a == "--detailed") {
+            detailed = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return usage(("unknown option " + a).c_str());
+        } else if (!level) {
+            level = argv[i];
+        } else {
+            return usage("one level only");
+        }
+    }
+    if (!level) return usage("run needs a LEVEL file");
+    if (seconds >= 0.0f) options.updates = static_cast<int>(seconds / options.frameTime + 0.5f);
+
+    std::FILE* out = stdout;
+    if (tracePath && !(out = std::fopen(tracePath, "w"))) {
+        std::fprintf(stderr, "kxhost: cannot write the trace file %s\n", tracePath);
+        return 1;
+    }
+    int status = 0;
+    {
+        host::JsonTrace trace(out);
+        trace.SetDetailed(detailed);
+        host::Game game(options);
+        game.onTime = TraceClock::set;
+        game.onTimeContext = &trace;
+        std::string error;
+        std::vector<std::string> warnings;
+        const bool pluginsLoaded = game.LoadPlugins(error, &warnings);
+        for (const std::string& w : warnings) std::fprintf(stderr, "kxhost: skipped: %s\n", w.c_str());
+        if (!pluginsLoaded || (script && !game.LoadScript(script, error)) ||
+            !game.LoadLevel(level, error) || !game.Run(error)) {
+            std::fprintf(stderr, "kxhost: %s\n", error.c_str());
+            status = 1;
+        }
+        game.Shutdown();
+        trace.WriteRaw("done", "\"updates\":" + std::to_string(game.UpdatesDone()) +
+                                   ",\"delivered\":" + std::to_string(KxEventManager::DeliveredCount()) +
+                                   ",\"dropped\":" + std::to_string(KxEventManager::DroppedCount()));
+        if (status == 0 && KxEventManager::DroppedCount() > 0) {
+            std::fprintf(stderr, "kxhost: %ld events were sent to removed actors\n", KxEventManager::DroppedCount());
+            status = 1;
+        }
+    }
+    if (out != stdout) std::fclose(out);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,5 +231,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "plugin") return runPlugin(argc - 2, argv + 2);
+    if (command == "run") return runLevel(argc - 2, argv + 2);
     return usage(("unknown command " + command).c_str());
 }

@@ -32,6 +32,11 @@ bool Document::Load(const std::string& path, std::string& error) {
             return false;
         }
     }
+    // A directory opens like a file and then fails to read: without this it loads as empty.
+    if (in.bad()) {
+        error = path + ": cannot be read";
+        return false;
+    }
     return Parse(text, path, error);
 }
 
@@ -109,7 +114,10 @@ bool ReadDouble(const std::string& field, double& out) {
 
 bool ReadFloat(const std::string& field, float& out) {
     double v;
-    if (!ReadDouble(field, v) || std::fabs(v) > 3.4e38) return false;
+    // Up to the largest float and what rounds to it: FormatFloat writes that one as
+    // 3.40282347e+38, which is a little above it as a double.
+    const double limit = std::ldexp(2.0 - std::ldexp(1.0, -24), 127);
+    if (!ReadDouble(field, v) || std::fabs(v) >= limit) return false;
     out = static_cast<float>(v);
     return true;
 }

@@ -55,6 +55,16 @@ void traceDrop(const Entry& e) {
 }
 
 void deliverTo(KxActor* actor, KxEvent* e) {
+    if (actor->IsRemoved()) {
+        ++state().dropped;
+        if (kxtrace::On()) {
+            KxTraceRecord r{KxTraceKind::Dropped};
+            r.code = e->GetCode();
+            r.to = actor->GetInstanceName();
+            kxtrace::Emit(r);
+        }
+        return;
+    }
     if (!actor->IsStarted()) {
         actor->PendingEvents().emplace_back(e);
         return;
@@ -96,55 +106,18 @@ void deliverEntry(const Entry& entry) {
 }
 }  // namespace
 
-// ---------------------------------------------------------------- KxActor
-KxActor::KxActor(const char* typeName, const char* instanceName)
-    : NiNode(instanceName), typeName_(typeName ? typeName : ""), instanceName_(instanceName ? instanceName : ""),
-      serial_(g_nextSerial++) {}
-
-KxActor::~KxActor() { RemoveBehaviors(); }
-
-void KxActor::AddBehavior(KxBehavior* b) {
-    if (!b || removed_) return;
-    b->AttachToActor(this);
-    behaviours_.push_back(b);
+namespace kxinternal {
+std::uint64_t RegisterActor(KxActor* actor) {
+    std::uint64_t serial = g_nextSerial++;
+    state().actors.emplace(serial, actor);
+    return serial;
 }
-
-KxBehavior* KxActor::GetBehavior(int i) const {
-    return (i >= 0 && i < GetNumBehaviors()) ? behaviours_[i] : nullptr;
+void UnregisterActor(std::uint64_t serial) { state().actors.erase(serial); }
+void QueueFor(KxActor* actor, KxEventRef e) {
+    state().queue.push_back({std::move(e), Target::Actor, actor->GetSerial(), nullptr});
 }
-
-void KxActor::StartBehaviors() {
-    if (started_ || removed_) return;
-    KxActor* previous = kxinternal::currentActor;
-    kxinternal::currentActor = this;
-    for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->StartMachines();
-    kxinternal::currentActor = previous;
-    started_ = true;
-    // What arrived early waits no longer: behind what is queued now, in arrival order.
-    std::vector<KxEventRef> early;
-    early.swap(pending_);
-    for (KxEventRef& e : early) state().queue.push_back({std::move(e), Target::Actor, serial_, nullptr});
-}
-
-void KxActor::RemoveBehaviors() {
-    if (removed_) return;
-    removed_ = true;
-    KxActor* previous = kxinternal::currentActor;
-    kxinternal::currentActor = this;
-    for (KxBehavior* b : behaviours_) b->StopMachines();
-    kxinternal::currentActor = previous;
-    for (KxBehavior* b : behaviours_) delete b;
-    behaviours_.clear();
-    state().dropped += static_cast<long>(pending_.size());
-    pending_.clear();
-}
-
-void KxActor::Deliver(KxEvent* e) {
-    KxActor* previous = kxinternal::currentActor;
-    kxinternal::currentActor = this;
-    for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->processEvent(e);
-    kxinternal::currentActor = previous;
-}
+void CountDropped(long n) { state().dropped += n; }
+}  // namespace kxinternal
 
 // ---------------------------------------------------------------- KxEventManager
 void KxEventManager::SendEvent(KxActor* actor, KxEvent* e) {
@@ -214,24 +187,39 @@ void KxEventManager::ResetCounts() {
 }
 
 // ---------------------------------------------------------------- KxActorManager
+namespace {
+std::vector<NiPointer<KxActor>>& held() {
+    static std::vector<NiPointer<KxActor>> h;
+    return h;
+}
+}  // namespace
+
 void KxActorManager::InsertActor(KxActor* actor) {
     if (!actor || actor->IsRemoved()) return;
-    State& s = state();
-    if (s.actors.count(actor->GetSerial())) return;
-    actor->IncRefCount();
-    s.actors.emplace(actor->GetSerial(), actor);
+    for (auto& a : held())
+        if (a == actor) return;
+    held().push_back(actor);
+    if (!actor->IsStarted()) actor->StartBehaviors();
 }
 
 void KxActorManager::DelActor(KxActor* actor) {
     if (!actor) return;
-    State& s = state();
-    auto it = s.actors.find(actor->GetSerial());
     NiPointer<KxActor> keep(actor);
     actor->RemoveBehaviors();
-    if (it != s.actors.end()) {
-        s.actors.erase(it);
-        actor->DecRefCount();
-    }
+    auto& h = held();
+    for (auto it = h.begin(); it != h.end(); ++it)
+        if (*it == actor) {
+            h.erase(it);
+            break;
+        }
+}
+
+void KxActorManager::ReleaseHeld() { held().clear(); }
+
+void KxActorManager::RemoveAllBehaviors() {
+    std::vector<NiPointer<KxActor>> all;
+    for (auto& [serial, actor] : state().actors) all.push_back(actor);
+    for (auto& a : all) a->RemoveBehaviors();
 }
 
 std::size_t KxActorManager::GetNumActors() { return state().actors.size(); }

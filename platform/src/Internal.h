@@ -1,5 +1,9 @@
 #pragma once
 // Platform-private helpers.
+#include <cstdint>
+
+#include "rootcore/KxEvent.h"
+
 class KxActor;
 
 namespace kxinternal {
@@ -7,4 +11,10 @@ namespace kxinternal {
 extern KxActor* currentActor;
 // A platform message: to the trace when a sink listens, else to stderr.
 void Message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The event queue's routing table: every live actor, in creation order.
+std::uint64_t RegisterActor(KxActor* actor);
+void UnregisterActor(std::uint64_t serial);
+// Queues an event that waited for the actor's behaviours to start.
+void QueueFor(KxActor* actor, KxEventRef e);
+void CountDropped(long n);
 }  // namespace kxinternal

@@ -14,7 +14,7 @@ Harness::Harness(const std::string& testPlugin) {
 }
 
 Harness::~Harness() {
-    for (auto& a : actors_) KxActorManager::DelActor(a);
+    for (auto& a : actors_) a->RemoveBehaviors();
     KxEventManager::Drain();
     KxEventManager::Clear();
     actors_.clear();
@@ -24,7 +24,6 @@ Harness::~Harness() {
 KxActor* Harness::Spawn(const char* instance, const char* behaviour, bool start) {
     NiPointer<KxActor> actor = new KxActor("TEST", instance);
     if (KxBehavior* b = plugins_.CreateBehavior(behaviour)) actor->AddBehavior(b);
-    KxActorManager::InsertActor(actor);
     if (start) actor->StartBehaviors();
     actors_.push_back(actor);
     return actor;
@@ -37,6 +36,6 @@ void Harness::Send(KxActor* actor, int code) {
 
 void Harness::Drain() { KxEventManager::Drain(); }
 
-void Harness::Remove(KxActor* actor) { KxActorManager::DelActor(actor); }
+void Harness::Remove(KxActor* actor) { actor->RemoveBehaviors(); }
 
 }  // namespace testing_support

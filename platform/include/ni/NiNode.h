@@ -1,49 +1,37 @@
 #pragma once
-// The engine's scene graph.
-#include <string>
+// The engine's scene graph: nodes hold counted children in slots that may be empty.
 #include <vector>
 
+#include "ni/NiAVObject.h"
 #include "ni/NiRefObject.h"
 
-class NiNode;
-
-class NiObject : public NiRefObject {};
-
-class NiAVObject : public NiObject {
-public:
-    NiAVObject() = default;
-    explicit NiAVObject(const char* name) { SetName(name); }
-
-    const char* GetName() const { return name_.c_str(); }
-    void SetName(const char* name) { name_ = name ? name : ""; }
-    // The node this object hangs under; null for a root.
-    NiNode* GetParent() const { return parent_; }
-
-    // Depth first, self included; null when absent.
-    virtual NiAVObject* GetObjectByName(const char* name);
-
-private:
-    friend class NiNode;
-    std::string name_;
-    NiNode* parent_ = nullptr;
-};
-
 class NiNode : public NiAVObject {
-public:
+    NI_DECLARE_RTTI;
     NiNode() = default;
     explicit NiNode(const char* name) : NiAVObject(name) {}
     ~NiNode() override;
 
-    // Takes a counted reference; the child leaves its former parent first.
-    void AttachChild(NiAVObject* child);
-    // Leaves the child's slot empty; answers the child (still alive while the caller holds it).
+    // As AttachChild(child, true).
+    void AttachChild(NiAVObject* child) { AttachChild(child, true); }
+    // Takes a counted reference; the child leaves its former parent first. firstFreeSlot:
+    // into the first empty slot (appended when none); false: appended. Null, this node and
+    // its ancestors are ignored.
+    void AttachChild(NiAVObject* child, bool firstFreeSlot);
+    // Leaves the child's slot empty; answers the child (still alive while the caller holds
+    // it), or null when it is not a child of this node.
     NiPointer<NiAVObject> DetachChild(NiAVObject* child);
+    // Slots, empty ones included.
     unsigned GetArrayCount() const { return static_cast<unsigned>(children_.size()); }
     // Null for an empty slot or out of range.
     NiAVObject* GetAt(unsigned i) const { return i < children_.size() ? children_[i].get() : nullptr; }
 
     NiAVObject* GetObjectByName(const char* name) override;
+    // This node's world transform, then each child's, in slot order.
+    void Update() override;
+    void SetSubTreeBVsEnabled(bool enabled) override;
 
 private:
+    void GrowBound(NiBound& bound, bool& any) const override;
+
     std::vector<NiPointer<NiAVObject>> children_;
 };

@@ -1,25 +1,88 @@
 #pragma once
-// Stagecore actors: scene nodes that carry behaviours.
+// Stagecore actors: scene nodes that carry behaviours, attributes and activities.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ni/NiMatrix3.h"
 #include "ni/NiNode.h"
+#include "ni/NiPoint3.h"
 #include "rootcore/KxEvent.h"
+#include "stagecore/KxAttribute.h"
+#include "stagecore/KxSkill.h"
 
 class KxBehavior;
 class KxSpace;
+struct KxModel;
 
 class KxActor : public NiNode {
 public:
+    static const NiRTTI m_RTTI;
+    const NiRTTI* GetRTTI() const override { return &m_RTTI; }
+
     KxActor(const char* typeName, const char* instanceName);
     ~KxActor() override;
 
     // Never null.
     const char* GetTypeName() const { return typeName_.c_str(); }
     const char* GetInstanceName() const { return instanceName_.c_str(); }
+    const char* GetInstName() const { return instanceName_.c_str(); }
+
+    // --- attributes: false and the value untouched when missing or not readable as the type
+    bool GetAttribute(const char* name, long& value) const;
+    bool GetAttribute(const char* name, int& value) const;
+    bool GetAttribute(const char* name, float& value) const;
+    bool GetAttribute(const char* name, std::string& value) const;
+    // Bounded text form: always terminated, truncated to size - 1.
+    bool GetAttribute(const char* name, char* value, std::size_t size) const;
+    // Element index (0-based) of a comma-separated text list; false past the end.
+    bool GetAttribute(const char* name, int index, std::string& value) const;
+    // Writes (creating or retyping); with notify queues 25 naming the attribute to this actor.
+    void SetAttribute(const char* name, long value, bool notify = true);
+    void SetAttribute(const char* name, int value, bool notify = true) { SetAttribute(name, long(value), notify); }
+    void SetAttribute(const char* name, float value, bool notify = true);
+    void SetAttribute(const char* name, const char* value, bool notify = true);
+    void SetAttributeValue(const char* name, const KxAttrValue& value, bool notify);
+    bool HasAttribute(const char* name) const;
+    void RemoveAttribute(const char* name);
+    void RemoveIntAttribute(const char* name) { RemoveAttribute(name); }
+    // Queues one 25 per attribute, in the order they were first set.
+    void SendAttributeEvents();
+    int GetNumAttributes() const { return static_cast<int>(attributes_.size()); }
+    // Null out of range.
+    const char* GetAttributeName(int i) const;
+    const KxAttrValue* GetAttributeValue(const char* name) const;
+
+    // --- skills and activities
+    // Starts the model's skill; null for a name the model lacks. The actor holds the
+    // activity until it ends or is removed; the caller holds its own reference.
+    KxSkill* AddSkill(const char* skill, int mode);
+    // Re-adds a held activity (it continues from its curTime).
+    void AddActivity(KxSkill* activity);
+    // Ends an activity without raising 19; a null, foreign or finished one is ignored.
+    void RemoveActivity(KxSkill* activity);
+    void RemoveAllActivities();
+    int GetNumActivities() const { return static_cast<int>(activities_.size()); }
+    KxSkill* GetActivity(int i) const;
+    // Advances every activity by dt (the update loop): motion, then the ends (19 queued).
+    void AdvanceActivities(float dt, float elapsed);
+
+    // --- attachment
+    // Re-parents child under node (one of this actor's nodes; null: the actor itself).
+    // keepWorld true keeps the child's world pose, false its local one. Attaching again to
+    // the same node changes nothing. No event is raised.
+    void AttachActor(KxActor* child, NiNode* node, bool keepWorld);
+    // Back under the child's space (or free), world pose kept; a child not attached here is
+    // ignored. No event is raised.
+    void DetachActor(KxActor* child);
+    // Sub-actors in attachment order; iterator starts at 0. Null at the end.
+    KxActor* GetNextSubActor(int& iterator) const;
 
     // --- framework side ---
+    // Builds the actor's nodes, skill table and default attributes from its model.
+    void ApplyModel(const KxModel& model);
+    const KxModel* GetModel() const { return model_; }
     // The actor owns its behaviour objects from here until RemoveBehaviors.
     void AddBehavior(KxBehavior* b);
     int GetNumBehaviors() const { return static_cast<int>(behaviours_.size()); }
@@ -33,19 +96,43 @@ public:
     bool IsRemoved() const { return removed_; }
     // Delivers one event to every behaviour now (the queue calls it).
     void Deliver(KxEvent* e);
-
     // Events that arrived before the behaviours started.
     std::vector<KxEventRef>& PendingEvents() { return pending_; }
     // Live identity for the event queue: never reused within a process.
     std::uint64_t GetSerial() const { return serial_; }
 
     KxSpace* space = nullptr;
+    KxActor* attachedTo = nullptr;
+    unsigned char frameworkFlag = 0;
+    unsigned char& unitFlag = frameworkFlag;  // the same byte under its other name
+    NiPoint3 previousTranslation;  // local translation before the latest motion step
+    NiPoint3 motionVector;         // world displacement per second of the latest motion step
 
 private:
     std::string typeName_, instanceName_;
+    const KxModel* model_ = nullptr;
+    std::vector<std::pair<std::string, KxAttrValue>> attributes_;
+    std::vector<NiPointer<KxSkill>> activities_;
+    std::vector<KxActor*> subActors_;  // attached children; they hold no reference back
     std::vector<KxBehavior*> behaviours_;
     std::vector<KxEventRef> pending_;
     std::uint64_t serial_;
     bool started_ = false;
     bool removed_ = false;
+};
+
+// Units, crew members and every actor a unit walks over.
+class KxUnit : public KxActor {
+public:
+    static const NiRTTI m_RTTI;
+    const NiRTTI* GetRTTI() const override { return &m_RTTI; }
+    using KxActor::KxActor;
+};
+
+// The level environment.
+class KxEnv : public KxActor {
+public:
+    static const NiRTTI m_RTTI;
+    const NiRTTI* GetRTTI() const override { return &m_RTTI; }
+    using KxActor::KxActor;
 };

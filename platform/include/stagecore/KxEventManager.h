@@ -38,11 +38,17 @@ class KxActorManager {
 public:
     // Queues e for every actor.
     static void SendEvent(KxEvent* e) { KxEventManager::SendEvent(nullptr, e); }
-    // Makes an actor reachable by events (broadcasts go in insertion order).
+    // Holds an actor that left its space (counted), starting its behaviours if they have not.
     static void InsertActor(KxActor* actor);
-    // Removes the actor's behaviours and makes it unreachable; events still queued for it
-    // are dropped and counted.
+    // Ends the actor: its behaviours are removed and the manager lets it go; events still
+    // queued for it are dropped and counted.
     static void DelActor(KxActor* actor);
+    // --- framework side ---
+    // Lets go of every held actor.
+    static void ReleaseHeld();
+    // Removes the behaviours of every live actor (before the plug-ins unload).
+    static void RemoveAllBehaviors();
+    // Live actors (every actor reachable by events, in creation order).
     static std::size_t GetNumActors();
     // Null when absent.
     static KxActor* FindBySerial(unsigned long long serial);

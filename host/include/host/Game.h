@@ -1,0 +1,69 @@
+#pragma once
+// The headless game: plug-ins loaded from a directory, one space built from a level, the
+// update loop with a fixed frame time, scripted input, and a clean teardown.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/PluginLibrary.h"
+#include "ni/NiRefObject.h"
+
+class KxSpace;
+
+namespace host {
+
+struct GameOptions {
+    std::string pluginDir;
+    std::string dataDir;  // models/, levels/ beneath it
+    float frameTime = 1.0f / 30.0f;
+    int updates = 300;
+};
+
+// One scripted input, at a time in seconds:
+//   at 1.5 event INSTANCE CODE      a plain event to an actor ("*": every actor)
+struct ScriptEntry {
+    float time = 0.0f;
+    std::string kind;
+    std::string target;
+    int code = 0;
+    int line = 0;
+};
+
+class Game {
+public:
+    explicit Game(GameOptions options);
+    // Removes every actor, destroys the behaviour objects and unloads the plug-ins.
+    ~Game();
+
+    // False with a message when the plug-in directory cannot be read; a library in it that
+    // is not a good plug-in is skipped with a warning.
+    bool LoadPlugins(std::string& error, std::vector<std::string>* warnings = nullptr);
+    // False with a message: the level, the script.
+    bool LoadLevel(const std::string& path, std::string& error);
+    bool LoadScript(const std::string& path, std::string& error);
+    // Runs the updates; false when the event queue looped (message in error).
+    bool Run(std::string& error);
+    // One update (tests drive it step by step).
+    bool Step(std::string& error);
+    // Ends the space: every actor removed, events drained.
+    void Shutdown();
+
+    KxSpace* Space() const { return space_; }
+    PluginSet& Plugins() { return plugins_; }
+    int UpdatesDone() const { return updatesDone_; }
+    // Called before each update with the time it will reach (the trace stamps with it).
+    void (*onTime)(double time, void* context) = nullptr;
+    void* onTimeContext = nullptr;
+
+private:
+    void runScriptUntil(float time);
+    GameOptions options_;
+    PluginSet plugins_;
+    NiPointer<KxSpace> space_;
+    std::vector<ScriptEntry> script_;
+    std::size_t nextScript_ = 0;
+    int updatesDone_ = 0;
+    bool shutDown_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,62 @@
+#pragma once
+// The base of every named engine object: a counted object with a name, a class identity
+// and a list of extra data.
+#include <string>
+#include <vector>
+
+#include "ni/NiRTTI.h"
+#include "ni/NiRefObject.h"
+
+class NiExtraData;
+
+class NiObject : public NiRefObject {
+public:
+    static const NiRTTI m_RTTI;
+
+    NiObject() = default;
+    ~NiObject() override;
+
+    // Never null; empty for a nameless object.
+    const char* GetName() const { return name_.c_str(); }
+    // A null name makes the object nameless.
+    void SetName(const char* name) { name_ = name ? name : ""; }
+
+    // The most derived class's identity; never null.
+    virtual const NiRTTI* GetRTTI() const;
+    // True when r is this object's class or one of its bases.
+    bool IsKindOf(const NiRTTI& r) const;
+
+    // Adds a counted reference, after any data already held; null or data already held is
+    // ignored. The data lives at least as long as this object holds it.
+    void SetExtraData(NiExtraData* data);
+    // The first data added and still held, or null.
+    NiExtraData* GetExtraData() const;
+    // The first held data whose class is r or derives from it, or null.
+    NiExtraData* GetExtraData(const NiRTTI& r) const;
+    unsigned GetExtraDataCount() const { return static_cast<unsigned>(extraData_.size()); }
+    // In the order added; null out of range.
+    NiExtraData* GetExtraDataAt(unsigned i) const;
+    // Lets go of every data; each is freed unless someone else still holds it.
+    void RemoveAllExtraData();
+
+private:
+    std::string name_;
+    std::vector<NiPointer<NiExtraData>> extraData_;
+};
+
+// Data a plug-in hangs on an object (derive, add NI_DECLARE_RTTI, attach with SetExtraData).
+class NiExtraData : public NiObject {
+    NI_DECLARE_RTTI;
+    NiExtraData() = default;
+    ~NiExtraData() override;
+};
+
+// obj as a T when its class is T or derives from T; null otherwise (and for null).
+template <class T>
+T* NiDynamicCast(NiObject* obj) {
+    return obj && obj->IsKindOf(T::m_RTTI) ? static_cast<T*>(obj) : nullptr;
+}
+template <class T>
+const T* NiDynamicCast(const NiObject* obj) {
+    return obj && obj->IsKindOf(T::m_RTTI) ? static_cast<const T*>(obj) : nullptr;
+}

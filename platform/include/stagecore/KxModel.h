@@ -1,0 +1,65 @@
+#pragma once
+// Actor models: what an actor of a type code is made of. One file per type code in the
+// models directory (data/models/<type code>), in the data-file format:
+//
+//   class unit                      # actor (default), unit or env
+//   behaviour spinner_bike          # the behaviour an added actor of this type gets
+//   node plunger - at 0 -20 5 rotate 0 0 1 1.5708 sphere 8
+//   node seat plunger at 0 0 10 box 5 5 1 0 0 0
+//   skill press 0.5 speed 0 turn 0  # name, seconds, optional: loop, speed V, turn T
+//   attr BeltSpeed i 0              # default attribute: name, type letter (i f s), value
+//
+// A node's parent is "-" (the actor) or a node defined above.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ni/NiMatrix3.h"
+#include "ni/NiNode.h"
+#include "ni/NiPoint3.h"
+#include "stagecore/KxAttribute.h"
+#include "stagecore/KxSkill.h"
+
+namespace kxdata {
+class Document;
+}
+
+struct KxModelNode {
+    std::string name;
+    std::string parent;  // empty: the actor itself
+    NiPoint3 translate;
+    NiMatrix3 rotate;
+    float scale = 1.0f;
+    NiCollisionVolume volume;
+};
+
+struct KxModel {
+    std::string typeCode;
+    std::string actorClass = "actor";
+    std::string behaviour;
+    std::vector<KxModelNode> nodes;
+    std::vector<KxSkillInfo> skills;
+    std::vector<std::pair<std::string, KxAttrValue>> attributes;
+
+    // Null for a name the model lacks.
+    const KxSkillInfo* FindSkill(const char* name) const;
+    // Fills a document's lines into a model; false with "file:line: what was expected".
+    static bool FromDocument(const kxdata::Document& doc, const std::string& typeCode, KxModel& out,
+                             std::string& error);
+};
+
+// The rotation of the data files' "rotate AX AY AZ ANGLE" (kind 5 about the vertical axis).
+NiMatrix3 KxAxisAngleRotation(const NiPoint3& axis, float angle);
+
+class KxModelLibrary {
+public:
+    // Where model files are read from.
+    static void SetDirectory(const std::string& dir);
+    static const std::string& Directory();
+    // The model of a type code, read once and kept; null with a message when the file is
+    // missing or bad. The type code must be a plain name (no path separators).
+    static const KxModel* Get(const std::string& typeCode, std::string& error);
+    // Forgets every model read.
+    static void Clear();
+};

@@ -1,0 +1,121 @@
+#pragma once
+// Stagecore spaces: a scene node holding a level's actors, options and run state, with the
+// puzzle operations that read and write levels in the data-file format:
+//
+//   space MainSpace
+//   option Training 1
+//   actor W7175 bike1 spinner_bike        # type code, instance name, behaviour ("-": none,
+//     at 10 0 0                           #   omitted: the model's)
+//     rotate 0 0 1 1.5708                 # axis and angle (radians)
+//     scale 1
+//     attr BeltSpeed i 0                  # name, type letter (i f s), value
+//     carrier env1 shelf                  # attached to a node of an actor defined above
+//   end
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ni/NiMatrix3.h"
+#include "ni/NiNode.h"
+#include "ni/NiPoint3.h"
+#include "stagecore/KxAttribute.h"
+
+class KxActor;
+class KxBehavior;
+class KxEvent;
+
+// One actor of a level, in file order (a carried actor follows its carrier).
+struct PuzActorRecord {
+    std::string typeCode;
+    std::string instanceName;
+    std::string behaviour;  // empty: the model's; "-": none
+    int depth = 0;          // carriers above it
+    NiPoint3 position;
+    NiPoint3 axis{0.0f, 0.0f, 1.0f};
+    float angle = 0.0f;
+    float scale = 1.0f;
+    std::vector<std::pair<std::string, KxAttrValue>> attributes;
+    std::string carrier, carrierNode;  // empty: not carried
+    int line = 0;                      // where it stands in its file
+    // The attributes as entries "T;name;value;" (T is I, F or S).
+    std::string AttributeString() const;
+};
+
+struct PuzInfo {
+    std::string file;
+    std::string spaceName;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<PuzActorRecord> actors;
+};
+
+class KxSpace : public NiNode {
+public:
+    static const NiRTTI m_RTTI;
+    const NiRTTI* GetRTTI() const override { return &m_RTTI; }
+
+    KxSpace();
+    ~KxSpace() override;
+
+    // --- actors, in a stable order (the order they were added)
+    // The next actor of class rtti (null: any) from iterator (start at 0); null at the end.
+    KxActor* GetNextActor(const NiRTTI* rtti, int& iterator) const;
+    // By type code and instance name; an empty instance name matches any of the type.
+    KxActor* GetActor(const char* typeCode, const char* instanceName) const;
+    KxActor* GetActorByInstanceName(const char* name) const;
+    int GetNumActors() const { return static_cast<int>(actors_.size()); }
+    // A new actor of the type, built from its model with the model's behaviour, started and
+    // placed in the space; null (with LastError) for an unknown type or behaviour.
+    KxActor* AddActor(const char* typeCode, const char* instanceName);
+    // Puts an existing actor into the space (its behaviours start if they have not).
+    void InsertActor(KxActor* actor);
+    // Takes the actor out of the space now; 24 naming it is queued to every actor. The actor
+    // lives on while someone holds it.
+    void DelActor(KxActor* actor);
+    // Marks an actor for removal; GetDeletedActor hands the marked ones out (each once).
+    void SetDeleted(KxActor* actor);
+    KxActor* GetDeletedActor();
+
+    // --- options (level options, texts)
+    bool IsOption(const char* name) const;
+    // False and the value untouched when the option is missing.
+    bool GetOptionValue(const char* name, std::string& value) const;
+    bool GetOptionValue(const char* name, char* value, std::size_t size) const;
+    void SetOption(const char* name, const char* value);
+
+    // Queues e for every actor of this space.
+    void SendEvent(KxEvent* e);
+
+    // --- puzzle operations
+    // Reads a level by name (a plain name: <level directory>/<name>.lvl); 0 on success.
+    static int ReadPuzInfo(const char* name, PuzInfo& info);
+    // The same for a file path (the host's command line); 0 on success.
+    static int ReadPuzInfoFile(const std::string& path, PuzInfo& info);
+    static void ClearPuzInfo(PuzInfo& info) { info = PuzInfo(); }
+    // Builds actor index of info into this space; null (with LastError) when it cannot.
+    KxActor* LoadPuzActor(PuzInfo& info, int index);
+    // The space's name and options; 0 on success.
+    int LoadPuzMisc(PuzInfo& info);
+    // Writes the space's actors and options as a level named name (a plain name only);
+    // 0 on success; with overwrite false an existing file is an error. Atomic.
+    static int Save(KxSpace* space, const char* name, bool overwrite);
+    // The message of the last failed operation above.
+    static const std::string& LastError();
+    static void SetLevelDirectory(const std::string& dir);
+    static const std::string& LevelDirectory();
+
+    // How actors get their behaviour objects by name (the host sets it).
+    using BehaviorFactory = KxBehavior* (*)(const char* name, void* context);
+    static void SetBehaviorFactory(BehaviorFactory factory, void* context);
+
+    float frameTime = 1.0f / 30.0f;  // seconds of the current update
+    float elapsedTime = 0.0f;        // seconds since the space started
+    bool holdFlag = false;
+    bool running = false;  // Go is on
+    KxActor* envActor = nullptr;
+
+private:
+    bool has(const KxActor* a) const;
+    std::vector<NiPointer<KxActor>> actors_;
+    std::vector<NiPointer<KxActor>> deleted_;
+    std::vector<std::pair<std::string, std::string>> options_;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The update loop, one fixed step at a time (the host drives it):
+//   1. the space's frame and elapsed time, the director's clock;
+//   2. the poll (0) to every behaviour of every actor in the space's order, each drained;
+//   3. activities advance (motion, ends queue 19);
+//   4. the hooks of later stages (bodies and contacts, trigger spheres);
+//   5. every timer period, 56 to every actor;
+//   6. drain; then actors still marked deleted leave the space, and drain again.
+class KxSpace;
+
+struct KxUpdateHooks {
+    // Called after the activities advance; may queue events. Null: nothing.
+    void (*afterActivities)(KxSpace* space, float dt) = nullptr;
+};
+
+// False when the event queue looped (KxEventManager::OverflowMessage says which codes).
+bool KxUpdateSpace(KxSpace* space, float dt);
+void KxSetUpdateHooks(const KxUpdateHooks& hooks);
+// Seconds between two timer events (56); 0.1 unless set.
+void KxSetTimerPeriod(float seconds);

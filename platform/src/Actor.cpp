@@ -1,0 +1,417 @@
+#include <algorithm>
+#include <cstring>
+
+#include "Internal.h"
+#include "data/DataFile.h"
+#include "rootcore/KxMessage.h"
+#include "rootcore/KxTrace.h"
+#include "stagecore/KxActor.h"
+#include "stagecore/KxEventManager.h"
+#include "stagecore/KxModel.h"
+#include "stagecore/KxSpace.h"
+#include "statecore/Statecore.h"
+
+const NiRTTI KxActor::m_RTTI("KxActor", &NiNode::m_RTTI);
+const NiRTTI KxUnit::m_RTTI("KxUnit", &KxActor::m_RTTI);
+const NiRTTI KxEnv::m_RTTI("KxEnv", &KxActor::m_RTTI);
+
+// ---------------------------------------------------------------- KxAttrValue
+bool KxAttrValue::AsInt(long& out) const {
+    switch (type) {
+    case Int: out = i; return true;
+    case Float: out = static_cast<long>(f); return true;
+    case Text: return kxdata::ReadInt(s, -2147483647L - 1, 2147483647L, out);
+    }
+    return false;
+}
+
+bool KxAttrValue::AsFloat(float& out) const {
+    switch (type) {
+    case Int: out = static_cast<float>(i); return true;
+    case Float: out = f; return true;
+    case Text: return kxdata::ReadFloat(s, out);
+    }
+    return false;
+}
+
+std::string KxAttrValue::AsText() const {
+    switch (type) {
+    case Int: return std::to_string(i);
+    case Float: return kxdata::FormatFloat(f);
+    case Text: return s;
+    }
+    return s;
+}
+
+bool KxAttrValue::FromField(const std::string& letter, const std::string& field, KxAttrValue& out) {
+    if (letter == "i") {
+        long v;
+        if (!kxdata::ReadInt(field, -2147483647L - 1, 2147483647L, v)) return false;
+        out = OfInt(v);
+        return true;
+    }
+    if (letter == "f") {
+        float v;
+        if (!kxdata::ReadFloat(field, v)) return false;
+        out = OfFloat(v);
+        return true;
+    }
+    if (letter == "s") {
+        out = OfText(field);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- KxActor: life
+KxActor::KxActor(const char* typeName, const char* instanceName)
+    : NiNode(instanceName), typeName_(typeName ? typeName : ""), instanceName_(instanceName ? instanceName : "") {
+    serial_ = kxinternal::RegisterActor(this);
+}
+
+KxActor::~KxActor() {
+    RemoveBehaviors();
+    for (KxActor* child : subActors_)
+        if (child->attachedTo == this) child->attachedTo = nullptr;
+    kxinternal::UnregisterActor(serial_);
+}
+
+void KxActor::AddBehavior(KxBehavior* b) {
+    if (!b || removed_) return;
+    b->AttachToActor(this);
+    behaviours_.push_back(b);
+}
+
+KxBehavior* KxActor::GetBehavior(int i) const {
+    return (i >= 0 && i < GetNumBehaviors()) ? behaviours_[i] : nullptr;
+}
+
+void KxActor::StartBehaviors() {
+    if (started_ || removed_) return;
+    KxActor* previous = kxinternal::currentActor;
+    kxinternal::currentActor = this;
+    for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->StartMachines();
+    kxinternal::currentActor = previous;
+    started_ = true;
+    // What arrived early waits no longer: behind what is queued now, in arrival order.
+    std::vector<KxEventRef> early;
+    early.swap(pending_);
+    for (KxEventRef& e : early) kxinternal::QueueFor(this, std::move(e));
+}
+
+void KxActor::RemoveBehaviors() {
+    if (removed_) return;
+    removed_ = true;
+    NiPointer<KxActor> keep(GetRefCount() > 0 ? this : nullptr);
+    KxActor* previous = kxinternal::currentActor;
+    kxinternal::currentActor = this;
+    for (KxBehavior* b : behaviours_) b->StopMachines();
+    kxinternal::currentActor = previous;
+    std::vector<KxBehavior*> gone;
+    gone.swap(behaviours_);
+    for (KxBehavior* b : gone) delete b;
+    kxinternal::CountDropped(static_cast<long>(pending_.size()));
+    pending_.clear();
+    activities_.clear();
+}
+
+void KxActor::Deliver(KxEvent* e) {
+    KxActor* previous = kxinternal::currentActor;
+    kxinternal::currentActor = this;
+    for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->processEvent(e);
+    kxinternal::currentActor = previous;
+}
+
+// ---------------------------------------------------------------- attributes
+namespace {
+void traceAttribute(const KxActor* a, const char* name, const KxAttrValue& v) {
+    if (!kxtrace::On()) return;
+    std::string text = v.AsText();
+    KxTraceRecord r{KxTraceKind::Attribute};
+    r.actor = a->GetInstanceName();
+    r.from = name;
+    r.text = text.c_str();
+    kxtrace::Emit(r);
+}
+}  // namespace
+
+const KxAttrValue* KxActor::GetAttributeValue(const char* name) const {
+    if (!name) return nullptr;
+    for (const auto& [n, v] : attributes_)
+        if (n == name) return &v;
+    return nullptr;
+}
+
+bool KxActor::HasAttribute(const char* name) const { return GetAttributeValue(name) != nullptr; }
+
+bool KxActor::GetAttribute(const char* name, long& value) const {
+    const KxAttrValue* v = GetAttributeValue(name);
+    long out;
+    if (!v || !v->AsInt(out)) return false;
+    value = out;
+    return true;
+}
+
+bool KxActor::GetAttribute(const char* name, int& value) const {
+    long v;
+    if (!GetAttribute(name, v)) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool KxActor::GetAttribute(const char* name, float& value) const {
+    const KxAttrValue* v = GetAttributeValue(name);
+    float out;
+    if (!v || !v->AsFloat(out)) return false;
+    value = out;
+    return true;
+}
+
+bool KxActor::GetAttribute(const char* name, std::string& value) const {
+    const KxAttrValue* v = GetAttributeValue(name);
+    if (!v) return false;
+    value = v->AsText();
+    return true;
+}
+
+bool KxActor::GetAttribute(const char* name, char* value, std::size_t size) const {
+    std::string text;
+    if (!value || size == 0 || !GetAttribute(name, text)) return false;
+    const std::size_t n = std::min(size - 1, text.size());
+    std::memcpy(value, text.data(), n);
+    value[n] = '\0';
+    return true;
+}
+
+bool KxActor::GetAttribute(const char* name, int index, std::string& value) const {
+    std::string list;
+    if (index < 0 || !GetAttribute(name, list)) return false;
+    std::size_t start = 0;
+    for (int i = 0;; ++i) {
+        std::size_t comma = list.find(',', start);
+        if (i == index) {
+            value = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            return true;
+        }
+        if (comma == std::string::npos) return false;
+        start = comma + 1;
+    }
+}
+
+void KxActor::SetAttributeValue(const char* name, const KxAttrValue& value, bool notify) {
+    if (!name || !*name) return;
+    bool found = false;
+    for (auto& [n, v] : attributes_)
+        if (n == name) {
+            v = value;
+            found = true;
+            break;
+        }
+    if (!found) attributes_.emplace_back(name, value);
+    traceAttribute(this, name, value);
+    if (notify)
+        if (KxEvent* e = new (std::nothrow) KxAttributeEvent(name)) KxEventManager::SendEvent(this, e);
+}
+
+void KxActor::SetAttribute(const char* name, long value, bool notify) {
+    SetAttributeValue(name, KxAttrValue::OfInt(value), notify);
+}
+void KxActor::SetAttribute(const char* name, float value, bool notify) {
+    SetAttributeValue(name, KxAttrValue::OfFloat(value), notify);
+}
+void KxActor::SetAttribute(const char* name, const char* value, bool notify) {
+    SetAttributeValue(name, KxAttrValue::OfText(value ? value : ""), notify);
+}
+
+void KxActor::RemoveAttribute(const char* name) {
+    if (!name) return;
+    attributes_.erase(std::remove_if(attributes_.begin(), attributes_.end(),
+                                     [&](const auto& a) { return a.first == name; }),
+                      attributes_.end());
+}
+
+void KxActor::SendAttributeEvents() {
+    for (const auto& a : attributes_)
+        if (KxEvent* e = new (std::nothrow) KxAttributeEvent(a.first.c_str())) KxEventManager::SendEvent(this, e);
+}
+
+const char* KxActor::GetAttributeName(int i) const {
+    return (i >= 0 && i < GetNumAttributes()) ? attributes_[i].first.c_str() : nullptr;
+}
+
+// ---------------------------------------------------------------- skills
+namespace {
+void traceSkill(const KxActor* a, const KxSkill* s, const char* what) {
+    if (!kxtrace::On()) return;
+    KxTraceRecord r{KxTraceKind::Skill};
+    r.actor = a->GetInstanceName();
+    r.from = s->GetName();
+    r.text = what;
+    r.number = s->GetMode();
+    kxtrace::Emit(r);
+}
+}  // namespace
+
+KxSkill* KxActor::AddSkill(const char* skill, int mode) {
+    if (!skill || !model_ || removed_) return nullptr;
+    const KxSkillInfo* info = model_->FindSkill(skill);
+    if (!info) return nullptr;
+    KxSkill* activity = new (std::nothrow) KxSkill(*info, mode);
+    if (!activity) return nullptr;
+    activity->startTime = space ? space->elapsedTime : 0.0f;
+    activity->active_ = true;
+    activities_.emplace_back(activity);
+    traceSkill(this, activity, "start");
+    return activity;
+}
+
+void KxActor::AddActivity(KxSkill* activity) {
+    if (!activity || removed_) return;
+    for (auto& a : activities_)
+        if (a == activity) return;
+    activity->active_ = true;
+    activities_.emplace_back(activity);
+    traceSkill(this, activity, "resume");
+}
+
+void KxActor::RemoveActivity(KxSkill* activity) {
+    if (!activity) return;
+    for (auto it = activities_.begin(); it != activities_.end(); ++it)
+        if (*it == activity) {
+            activity->active_ = false;
+            traceSkill(this, activity, "stop");
+            activities_.erase(it);
+            return;
+        }
+}
+
+void KxActor::RemoveAllActivities() {
+    std::vector<NiPointer<KxSkill>> all;
+    all.swap(activities_);
+    for (auto& a : all) {
+        a->active_ = false;
+        traceSkill(this, a, "stop");
+    }
+}
+
+KxSkill* KxActor::GetActivity(int i) const {
+    return (i >= 0 && i < GetNumActivities()) ? activities_[i].get() : nullptr;
+}
+
+void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
+    if (activities_.empty() || removed_) return;
+    std::vector<NiPointer<KxSkill>> ended;
+    const std::vector<NiPointer<KxSkill>> now = activities_;
+    for (const NiPointer<KxSkill>& a : now) {
+        if (!a->active_) continue;
+        const float step = dt * a->skillFactor;
+        const KxSkillInfo& info = a->GetInfo();
+        if (info.speed != 0.0f || info.turn != 0.0f) {
+            // The actor faces along its world -Y; the move is applied in its parent's frame.
+            previousTranslation = GetTranslate();
+            if (info.turn != 0.0f) SetRotate(GetRotate() * NiMatrix3(5, info.turn * step));
+            NiPoint3 forward = GetWorldRotate() * NiPoint3(0.0f, -1.0f, 0.0f);
+            NiPoint3 worldMove = forward * (info.speed * step);
+            NiPoint3 localMove = worldMove;
+            if (NiNode* parent = GetParent()) localMove = NiMatrix3::TransposeTimes(parent->GetWorldRotate(), NiMatrix3()) * worldMove;
+            SetTranslate(GetTranslate() + localMove);
+            motionVector = dt > 0.0f ? worldMove / dt : NiPoint3::ZERO;
+            Update();
+        }
+        a->curTime += step;
+        if (a->EndsByItself() && a->curTime >= info.duration) ended.push_back(a);
+    }
+    for (auto& a : ended) {
+        a->active_ = false;
+        activities_.erase(std::remove(activities_.begin(), activities_.end(), a), activities_.end());
+        traceSkill(this, a, "end");
+        if (KxEvent* e = new (std::nothrow) KxActivityEvent(a)) KxEventManager::SendEvent(this, e);
+    }
+}
+
+// ---------------------------------------------------------------- attachment
+void KxActor::AttachActor(KxActor* child, NiNode* node, bool keepWorld) {
+    if (!child || child == this) return;
+    if (!node) node = this;
+    // The node must be one of ours.
+    bool ours = false;
+    for (NiAVObject* p = node; p; p = p->GetParent())
+        if (p == this) ours = true;
+    if (!ours) return;
+    for (const KxActor* a = this; a; a = a->attachedTo)
+        if (a == child) return;  // would carry itself
+    if (child->GetParent() == node && child->attachedTo == this) return;
+
+    NiPointer<KxActor> keep(child);
+    node->Update();
+    if (keepWorld) {
+        child->Update();
+        const NiPoint3 worldT = child->GetWorldTranslate();
+        const NiMatrix3 worldR = child->GetWorldRotate();
+        const float worldS = child->GetWorldScale();
+        const NiMatrix3 nodeR = node->GetWorldRotate();
+        const float nodeS = node->GetWorldScale() != 0.0f ? node->GetWorldScale() : 1.0f;
+        child->SetRotate(NiMatrix3::TransposeTimes(nodeR, worldR));
+        child->SetTranslate(NiMatrix3::TransposeTimes(nodeR, NiMatrix3()) * (worldT - node->GetWorldTranslate()) / nodeS);
+        child->SetScale(worldS / nodeS);
+    }
+    if (child->attachedTo && child->attachedTo != this) {
+        auto& list = child->attachedTo->subActors_;
+        list.erase(std::remove(list.begin(), list.end(), child), list.end());
+    }
+    node->AttachChild(child);
+    if (std::find(subActors_.begin(), subActors_.end(), child) == subActors_.end()) subActors_.push_back(child);
+    child->attachedTo = this;
+    child->Update();
+}
+
+void KxActor::DetachActor(KxActor* child) {
+    if (!child || child->attachedTo != this) return;
+    NiPointer<KxActor> keep(child);
+    child->Update();
+    const NiPoint3 worldT = child->GetWorldTranslate();
+    const NiMatrix3 worldR = child->GetWorldRotate();
+    const float worldS = child->GetWorldScale();
+    subActors_.erase(std::remove(subActors_.begin(), subActors_.end(), child), subActors_.end());
+    child->attachedTo = nullptr;
+    if (NiNode* parent = child->GetParent()) parent->DetachChild(child);
+    NiNode* home = child->space ? static_cast<NiNode*>(child->space) : nullptr;
+    if (home) {
+        home->Update();
+        const NiMatrix3 homeR = home->GetWorldRotate();
+        const float homeS = home->GetWorldScale() != 0.0f ? home->GetWorldScale() : 1.0f;
+        child->SetRotate(NiMatrix3::TransposeTimes(homeR, worldR));
+        child->SetTranslate(NiMatrix3::TransposeTimes(homeR, NiMatrix3()) * (worldT - home->GetWorldTranslate()) / homeS);
+        child->SetScale(worldS / homeS);
+        home->AttachChild(child);
+    } else {
+        child->SetRotate(worldR);
+        child->SetTranslate(worldT);
+        child->SetScale(worldS);
+    }
+    child->Update();
+}
+
+KxActor* KxActor::GetNextSubActor(int& iterator) const {
+    if (iterator < 0 || iterator >= static_cast<int>(subActors_.size())) return nullptr;
+    return subActors_[iterator++];
+}
+
+// ---------------------------------------------------------------- model
+void KxActor::ApplyModel(const KxModel& model) {
+    model_ = &model;
+    for (const KxModelNode& n : model.nodes) {
+        NiPointer<NiNode> node = new NiNode(n.name.c_str());
+        node->SetTranslate(n.translate);
+        node->SetRotate(n.rotate);
+        node->SetScale(n.scale);
+        node->SetCollisionVolume(n.volume);
+        NiNode* parent = this;
+        if (!n.parent.empty())
+            if (NiAVObject* p = GetObjectByName(n.parent.c_str()); p && p->IsKindOf(NiNode::m_RTTI))
+                parent = static_cast<NiNode*>(p);
+        parent->AttachChild(node);
+    }
+    for (const auto& [name, value] : model.attributes) SetAttributeValue(name.c_str(), value, false);
+    Update();
+}

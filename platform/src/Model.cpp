@@ -1,0 +1,216 @@
+#include <map>
+#include <memory>
+
+#include "data/DataFile.h"
+#include "stagecore/KxModel.h"
+
+namespace {
+struct Library {
+    std::string directory = "data/models";
+    std::map<std::string, std::unique_ptr<KxModel>> models;
+};
+Library& library() {
+    static Library l;
+    return l;
+}
+
+// Reads "x y z" from fields[i..i+2].
+bool readPoint(const kxdata::Line& l, std::size_t i, NiPoint3& p) {
+    return i + 2 < l.size() && kxdata::ReadFloat(l.fields[i], p.x) && kxdata::ReadFloat(l.fields[i + 1], p.y) &&
+           kxdata::ReadFloat(l.fields[i + 2], p.z);
+}
+
+NiMatrix3 axisAngle(NiPoint3 axis, float angle) {
+    if (axis.Unitize() == 0.0f) return NiMatrix3();
+    const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
+    // The same handedness as the engine's rotation about Z: R(axis=z, a) equals kind 5 (a).
+    const float x = axis.x, y = axis.y, z = axis.z;
+    return NiMatrix3(t * x * x + c, t * x * y + s * z, t * x * z - s * y,
+                     t * x * y - s * z, t * y * y + c, t * y * z + s * x,
+                     t * x * z + s * y, t * y * z - s * x, t * z * z + c);
+}
+
+bool plainName(const std::string& n) {
+    return !n.empty() && n.find('/') == std::string::npos && n.find('\\') == std::string::npos && n != "." &&
+           n != ".." && n.find(':') == std::string::npos;
+}
+}  // namespace
+
+NiMatrix3 KxAxisAngleRotation(const NiPoint3& axis, float angle) { return axisAngle(axis, angle); }
+
+const KxSkillInfo* KxModel::FindSkill(const char* name) const {
+    if (!name) return nullptr;
+    for (const KxSkillInfo& s : skills)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeCode, KxModel& out,
+                           std::string& error) {
+    KxModel m;
+    m.typeCode = typeCode;
+    for (const kxdata::Line& l : doc.Lines()) {
+        const std::string& key = l.key();
+        if (key == "class") {
+            if (l.size() != 2 || (l.fields[1] != "actor" && l.fields[1] != "unit" && l.fields[1] != "env")) {
+                error = doc.Error(l, "class actor, unit or env");
+                return false;
+            }
+            m.actorClass = l.fields[1];
+        } else if (key == "behaviour") {
+            if (l.size() != 2) {
+                error = doc.Error(l, "behaviour NAME");
+                return false;
+            }
+            m.behaviour = l.fields[1];
+        } else if (key == "node") {
+            if (l.size() < 3) {
+                error = doc.Error(l, "node NAME PARENT [at X Y Z] [rotate AX AY AZ ANGLE] [scale S] [sphere R [CX CY CZ]] [box HX HY HZ [CX CY CZ]]");
+                return false;
+            }
+            KxModelNode n;
+            n.name = l.fields[1];
+            if (l.fields[2] != "-") {
+                bool known = false;
+                for (const KxModelNode& prior : m.nodes) known = known || prior.name == l.fields[2];
+                if (!known) {
+                    error = doc.Error(l, "a parent node defined above (\"" + l.fields[2] + "\" is not)");
+                    return false;
+                }
+                n.parent = l.fields[2];
+            }
+            for (const KxModelNode& prior : m.nodes)
+                if (prior.name == n.name) {
+                    error = doc.Error(l, "a node name not used above (\"" + n.name + "\" is)");
+                    return false;
+                }
+            std::size_t i = 3;
+            while (i < l.size()) {
+                const std::string& f = l.fields[i];
+                if (f == "at") {
+                    if (!readPoint(l, i + 1, n.translate)) {
+                        error = doc.Error(l, "three numbers after at");
+                        return false;
+                    }
+                    i += 4;
+                } else if (f == "rotate") {
+                    NiPoint3 axis;
+                    float angle;
+                    if (!readPoint(l, i + 1, axis) || i + 4 >= l.size() || !kxdata::ReadFloat(l.fields[i + 4], angle)) {
+                        error = doc.Error(l, "an axis and an angle after rotate");
+                        return false;
+                    }
+                    n.rotate = axisAngle(axis, angle);
+                    n.rotate.CalcIsIdentity();
+                    i += 5;
+                } else if (f == "scale") {
+                    if (i + 1 >= l.size() || !kxdata::ReadFloat(l.fields[i + 1], n.scale) || n.scale <= 0.0f) {
+                        error = doc.Error(l, "a positive number after scale");
+                        return false;
+                    }
+                    i += 2;
+                } else if (f == "sphere") {
+                    float r;
+                    if (i + 1 >= l.size() || !kxdata::ReadFloat(l.fields[i + 1], r) || r <= 0.0f) {
+                        error = doc.Error(l, "a positive radius after sphere");
+                        return false;
+                    }
+                    n.volume.type = NiCollisionVolume::SPHERE;
+                    n.volume.radius = r;
+                    i += 2;
+                    if (i < l.size() && l.fields[i] != "at" && l.fields[i] != "rotate" && l.fields[i] != "scale" &&
+                        l.fields[i] != "box") {
+                        if (!readPoint(l, i, n.volume.center)) {
+                            error = doc.Error(l, "a centre of three numbers after the sphere's radius");
+                            return false;
+                        }
+                        i += 3;
+                    }
+                } else if (f == "box") {
+                    NiPoint3 half;
+                    if (!readPoint(l, i + 1, half) || half.x <= 0.0f || half.y <= 0.0f || half.z <= 0.0f) {
+                        error = doc.Error(l, "three positive half extents after box");
+                        return false;
+                    }
+                    n.volume.type = NiCollisionVolume::BOX;
+                    n.volume.halfExtents = half;
+                    i += 4;
+                    if (i < l.size() && l.fields[i] != "at" && l.fields[i] != "rotate" && l.fields[i] != "scale" &&
+                        l.fields[i] != "sphere") {
+                        if (!readPoint(l, i, n.volume.center)) {
+                            error = doc.Error(l, "a centre of three numbers after the box's half extents");
+                            return false;
+                        }
+                        i += 3;
+                    }
+                } else {
+                    error = doc.Error(l, "at, rotate, scale, sphere or box (not \"" + f + "\")");
+                    return false;
+                }
+            }
+            m.nodes.push_back(std::move(n));
+        } else if (key == "skill") {
+            KxSkillInfo s;
+            if (l.size() < 3 || !kxdata::ReadFloat(l.fields[2], s.duration) || s.duration < 0.0f) {
+                error = doc.Error(l, "skill NAME SECONDS [loop] [speed V] [turn T]");
+                return false;
+            }
+            s.name = l.fields[1];
+            for (std::size_t i = 3; i < l.size(); ++i) {
+                const std::string& f = l.fields[i];
+                if (f == "loop") {
+                    s.loops = true;
+                } else if ((f == "speed" || f == "turn") && i + 1 < l.size() &&
+                           kxdata::ReadFloat(l.fields[i + 1], f == "speed" ? s.speed : s.turn)) {
+                    ++i;
+                } else {
+                    error = doc.Error(l, "loop, speed V or turn T (not \"" + f + "\")");
+                    return false;
+                }
+            }
+            if (m.FindSkill(s.name.c_str())) {
+                error = doc.Error(l, "a skill name not used above (\"" + s.name + "\" is)");
+                return false;
+            }
+            m.skills.push_back(std::move(s));
+        } else if (key == "attr") {
+            KxAttrValue v;
+            if (l.size() != 4 || !KxAttrValue::FromField(l.fields[2], l.fields[3], v)) {
+                error = doc.Error(l, "attr NAME i|f|s VALUE");
+                return false;
+            }
+            m.attributes.emplace_back(l.fields[1], v);
+        } else {
+            error = doc.Error(l, "class, behaviour, node, skill or attr (not \"" + key + "\")");
+            return false;
+        }
+    }
+    out = std::move(m);
+    return true;
+}
+
+void KxModelLibrary::SetDirectory(const std::string& dir) {
+    library().directory = dir;
+    library().models.clear();
+}
+const std::string& KxModelLibrary::Directory() { return library().directory; }
+void KxModelLibrary::Clear() { library().models.clear(); }
+
+const KxModel* KxModelLibrary::Get(const std::string& typeCode, std::string& error) {
+    Library& lib = library();
+    auto it = lib.models.find(typeCode);
+    if (it != lib.models.end()) return it->second.get();
+    if (!plainName(typeCode)) {
+        error = "\"" + typeCode + "\" is not a type code";
+        return nullptr;
+    }
+    kxdata::Document doc;
+    const std::string path = lib.directory + "/" + typeCode;
+    if (!doc.Load(path, error)) {
+        error = "no model for the type code " + typeCode + " in " + lib.directory;
+        return nullptr;
+    }
+    auto model = std::make_unique<KxModel>();
+    if (!KxModel::FromDocument(doc, typeCode, *model, error)) return nullptr;
+    return lib.models.emplace(typeCode, std::move(model)).first->second.get();
+}

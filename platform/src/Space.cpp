@@ -1,0 +1,468 @@
+#include <algorithm>
+#include <functional>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+
+#include "Internal.h"
+#include "data/DataFile.h"
+#include "rootcore/KxMessage.h"
+#include "stagecore/KxActor.h"
+#include "stagecore/KxDirector.h"
+#include "stagecore/KxEventManager.h"
+#include "stagecore/KxModel.h"
+#include "stagecore/KxSpace.h"
+#include "statecore/Statecore.h"
+
+const NiRTTI KxSpace::m_RTTI("KxSpace", &NiNode::m_RTTI);
+
+namespace {
+std::string g_lastError;
+std::string g_levelDirectory = "data/levels";
+KxSpace::BehaviorFactory g_factory = nullptr;
+void* g_factoryContext = nullptr;
+
+bool plainName(const std::string& n) {
+    return !n.empty() && n.find('/') == std::string::npos && n.find('\\') == std::string::npos && n != "." &&
+           n != ".." && n.find(':') == std::string::npos && n.find("..") == std::string::npos;
+}
+
+int fail(const std::string& message) {
+    g_lastError = message;
+    return 1;
+}
+}  // namespace
+
+std::string PuzActorRecord::AttributeString() const {
+    std::string out;
+    for (const auto& [name, v] : attributes) {
+        out += v.type == KxAttrValue::Int ? 'I' : v.type == KxAttrValue::Float ? 'F' : 'S';
+        out += ';' + name + ';' + v.AsText() + ';';
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- KxSpace
+KxSpace::KxSpace() = default;
+KxSpace::~KxSpace() {
+    for (auto& a : actors_)
+        if (a->space == this) a->space = nullptr;
+}
+
+bool KxSpace::has(const KxActor* a) const {
+    for (const auto& x : actors_)
+        if (x == a) return true;
+    return false;
+}
+
+KxActor* KxSpace::GetNextActor(const NiRTTI* rtti, int& iterator) const {
+    if (iterator < 0) return nullptr;
+    while (iterator < static_cast<int>(actors_.size())) {
+        KxActor* a = actors_[iterator++];
+        if (!rtti || a->IsKindOf(*rtti)) return a;
+    }
+    return nullptr;
+}
+
+KxActor* KxSpace::GetActor(const char* typeCode, const char* instanceName) const {
+    if (!typeCode) return nullptr;
+    for (const auto& a : actors_)
+        if (std::strcmp(a->GetTypeName(), typeCode) == 0 &&
+            (!instanceName || !*instanceName || std::strcmp(a->GetInstanceName(), instanceName) == 0))
+            return a;
+    return nullptr;
+}
+
+KxActor* KxSpace::GetActorByInstanceName(const char* name) const {
+    if (!name) return nullptr;
+    for (const auto& a : actors_)
+        if (std::strcmp(a->GetInstanceName(), name) == 0) return a;
+    return nullptr;
+}
+
+namespace {
+NiPointer<KxActor> makeActor(const KxModel& model, const char* type, const char* instance) {
+    NiPointer<KxActor> a;
+    if (model.actorClass == "unit") a = new KxUnit(type, instance);
+    else if (model.actorClass == "env") a = new KxEnv(type, instance);
+    else a = new KxActor(type, instance);
+    a->ApplyModel(model);
+    return a;
+}
+
+// Gives the actor its behaviour; false when a behaviour is named that no plug-in has.
+bool giveBehaviour(KxActor* a, const std::string& name) {
+    if (name.empty() || name == "-") return true;
+    KxBehavior* b = g_factory ? g_factory(name.c_str(), g_factoryContext) : nullptr;
+    if (!b) return false;
+    a->AddBehavior(b);
+    return true;
+}
+}  // namespace
+
+KxActor* KxSpace::AddActor(const char* typeCode, const char* instanceName) {
+    std::string error;
+    const KxModel* model = KxModelLibrary::Get(typeCode ? typeCode : "", error);
+    if (!model) {
+        g_lastError = error;
+        return nullptr;
+    }
+    std::string name = instanceName ? instanceName : "";
+    if (name.empty() || GetActorByInstanceName(name.c_str())) {
+        // A fresh name: the type code and the first free number.
+        for (int i = 1;; ++i) {
+            name = std::string(typeCode) + "_" + std::to_string(i);
+            if (!GetActorByInstanceName(name.c_str())) break;
+        }
+    }
+    NiPointer<KxActor> a = makeActor(*model, typeCode, name.c_str());
+    if (!giveBehaviour(a, model->behaviour)) {
+        g_lastError = "no plug-in has the behaviour \"" + model->behaviour + "\" of " + typeCode;
+        return nullptr;
+    }
+    InsertActor(a);
+    if (KxEvent* e = new (std::nothrow) KxActorNoticeEvent(a, 17)) KxEventManager::SendEvent(nullptr, e);
+    return a;
+}
+
+void KxSpace::InsertActor(KxActor* actor) {
+    if (!actor || actor->IsRemoved() || has(actor)) return;
+    actors_.emplace_back(actor);
+    actor->space = this;
+    if (!actor->GetParent()) AttachChild(actor);
+    if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) envActor = actor;
+    actor->Update();
+    actor->StartBehaviors();
+}
+
+void KxSpace::DelActor(KxActor* actor) {
+    if (!actor || !has(actor)) return;
+    NiPointer<KxActor> keep(actor);
+    if (KxEvent* e = new (std::nothrow) KxActorNoticeEvent(actor, 24)) KxEventManager::SendEvent(nullptr, e);
+    if (actor->attachedTo) actor->attachedTo->DetachActor(actor);
+    // Its carried actors leave with it.
+    int it = 0;
+    while (KxActor* sub = actor->GetNextSubActor(it)) sub->space = nullptr;
+    if (NiNode* parent = actor->GetParent()) parent->DetachChild(actor);
+    actors_.erase(std::remove(actors_.begin(), actors_.end(), actor), actors_.end());
+    deleted_.erase(std::remove(deleted_.begin(), deleted_.end(), actor), deleted_.end());
+    if (envActor == actor) envActor = nullptr;
+    actor->space = nullptr;
+}
+
+void KxSpace::SetDeleted(KxActor* actor) {
+    if (!actor || !has(actor)) return;
+    for (auto& d : deleted_)
+        if (d == actor) return;
+    deleted_.emplace_back(actor);
+}
+
+KxActor* KxSpace::GetDeletedActor() {
+    while (!deleted_.empty()) {
+        NiPointer<KxActor> a = deleted_.front();
+        deleted_.erase(deleted_.begin());
+        if (has(a)) return a;  // the space still holds it, so the pointer stays valid
+    }
+    return nullptr;
+}
+
+bool KxSpace::IsOption(const char* name) const {
+    if (!name) return false;
+    for (const auto& [k, v] : options_)
+        if (k == name) return true;
+    return false;
+}
+
+bool KxSpace::GetOptionValue(const char* name, std::string& value) const {
+    if (!name) return false;
+    for (const auto& [k, v] : options_)
+        if (k == name) {
+            value = v;
+            return true;
+        }
+    return false;
+}
+
+bool KxSpace::GetOptionValue(const char* name, char* value, std::size_t size) const {
+    std::string v;
+    if (!value || size == 0 || !GetOptionValue(name, v)) return false;
+    const std::size_t n = std::min(size - 1, v.size());
+    std::memcpy(value, v.data(), n);
+    value[n] = '\0';
+    return true;
+}
+
+void KxSpace::SetOption(const char* name, const char* value) {
+    if (!name) return;
+    for (auto& [k, v] : options_)
+        if (k == name) {
+            v = value ? value : "";
+            return;
+        }
+    options_.emplace_back(name, value ? value : "");
+}
+
+void KxSpace::SendEvent(KxEvent* e) { KxEventManager::SendToSpace(this, e); }
+
+// ---------------------------------------------------------------- levels
+namespace {
+bool readLevel(const kxdata::Document& doc, PuzInfo& info, std::string& error) {
+    info = PuzInfo();
+    info.file = doc.Name();
+    std::set<std::string> names;
+    PuzActorRecord* open = nullptr;
+    auto need = [&](const kxdata::Line& l, std::size_t n, const char* form) {
+        if (l.size() == n) return true;
+        error = doc.Error(l, form);
+        return false;
+    };
+    for (const kxdata::Line& l : doc.Lines()) {
+        const std::string& key = l.key();
+        if (!open) {
+            if (key == "space") {
+                if (!need(l, 2, "space NAME")) return false;
+                info.spaceName = l.fields[1];
+            } else if (key == "option") {
+                if (l.size() != 2 && l.size() != 3) {
+                    error = doc.Error(l, "option NAME [VALUE]");
+                    return false;
+                }
+                info.options.emplace_back(l.fields[1], l.size() == 3 ? l.fields[2] : "");
+            } else if (key == "actor") {
+                if (l.size() != 3 && l.size() != 4) {
+                    error = doc.Error(l, "actor TYPE INSTANCE [BEHAVIOUR]");
+                    return false;
+                }
+                if (!names.insert(l.fields[2]).second) {
+                    error = doc.Error(l, "an instance name not used above (\"" + l.fields[2] + "\" is)");
+                    return false;
+                }
+                PuzActorRecord r;
+                r.typeCode = l.fields[1];
+                r.instanceName = l.fields[2];
+                if (l.size() == 4) r.behaviour = l.fields[3];
+                r.line = l.number;
+                info.actors.push_back(std::move(r));
+                open = &info.actors.back();
+            } else {
+                error = doc.Error(l, "space, option or actor (not \"" + key + "\")");
+                return false;
+            }
+            continue;
+        }
+        if (key == "end") {
+            if (!need(l, 1, "end alone")) return false;
+            open = nullptr;
+        } else if (key == "at") {
+            if (l.size() != 4 || !kxdata::ReadFloat(l.fields[1], open->position.x) ||
+                !kxdata::ReadFloat(l.fields[2], open->position.y) || !kxdata::ReadFloat(l.fields[3], open->position.z)) {
+                error = doc.Error(l, "at X Y Z (three finite numbers)");
+                return false;
+            }
+        } else if (key == "rotate") {
+            if (l.size() != 5 || !kxdata::ReadFloat(l.fields[1], open->axis.x) ||
+                !kxdata::ReadFloat(l.fields[2], open->axis.y) || !kxdata::ReadFloat(l.fields[3], open->axis.z) ||
+                !kxdata::ReadFloat(l.fields[4], open->angle) || open->axis.SqrLength() == 0.0f) {
+                error = doc.Error(l, "rotate AX AY AZ ANGLE (a non-zero axis and finite numbers)");
+                return false;
+            }
+        } else if (key == "scale") {
+            if (l.size() != 2 || !kxdata::ReadFloat(l.fields[1], open->scale) || open->scale <= 0.0f) {
+                error = doc.Error(l, "scale S (a positive number)");
+                return false;
+            }
+        } else if (key == "attr") {
+            KxAttrValue v;
+            if (l.size() != 4 || !KxAttrValue::FromField(l.fields[2], l.fields[3], v)) {
+                error = doc.Error(l, "attr NAME i|f|s VALUE");
+                return false;
+            }
+            open->attributes.emplace_back(l.fields[1], v);
+        } else if (key == "carrier") {
+            if (l.size() != 2 && l.size() != 3) {
+                error = doc.Error(l, "carrier INSTANCE [NODE]");
+                return false;
+            }
+            const PuzActorRecord* carrier = nullptr;
+            for (const PuzActorRecord& r : info.actors)
+                if (&r != open && r.instanceName == l.fields[1]) carrier = &r;
+            if (!carrier) {
+                error = doc.Error(l, "a carrier defined above (\"" + l.fields[1] + "\" is not)");
+                return false;
+            }
+            open->carrier = l.fields[1];
+            open->carrierNode = l.size() == 3 ? l.fields[2] : "";
+            open->depth = carrier->depth + 1;
+        } else {
+            error = doc.Error(l, "at, rotate, scale, attr, carrier or end (not \"" + key + "\")");
+            return false;
+        }
+    }
+    if (open) {
+        error = info.file + ":" + std::to_string(open->line) + ": an end for this actor";
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+int KxSpace::ReadPuzInfoFile(const std::string& path, PuzInfo& info) {
+    kxdata::Document doc;
+    std::string error;
+    if (!doc.Load(path, error)) return fail(error);
+    if (!readLevel(doc, info, error)) return fail(error);
+    return 0;
+}
+
+int KxSpace::ReadPuzInfo(const char* name, PuzInfo& info) {
+    if (!name || !plainName(name)) return fail(std::string("\"") + (name ? name : "") + "\" is not a level name");
+    return ReadPuzInfoFile(g_levelDirectory + "/" + name + ".lvl", info);
+}
+
+KxActor* KxSpace::LoadPuzActor(PuzInfo& info, int index) {
+    if (index < 0 || index >= static_cast<int>(info.actors.size())) {
+        fail("no actor record " + std::to_string(index));
+        return nullptr;
+    }
+    const PuzActorRecord& r = info.actors[index];
+    const std::string where = info.file + ":" + std::to_string(r.line) + ": ";
+    if (GetActorByInstanceName(r.instanceName.c_str())) {
+        fail(where + "an instance name not in the space (\"" + r.instanceName + "\" is)");
+        return nullptr;
+    }
+    std::string error;
+    const KxModel* model = KxModelLibrary::Get(r.typeCode, error);
+    if (!model) {
+        fail(where + "a known type code: " + error);
+        return nullptr;
+    }
+    KxActor* carrier = nullptr;
+    NiNode* carrierNode = nullptr;
+    if (!r.carrier.empty()) {
+        carrier = GetActorByInstanceName(r.carrier.c_str());
+        if (!carrier) {
+            fail(where + "the carrier \"" + r.carrier + "\" in the space");
+            return nullptr;
+        }
+        carrierNode = carrier;
+        if (!r.carrierNode.empty()) {
+            NiAVObject* n = carrier->GetObjectByName(r.carrierNode.c_str());
+            if (!n || !n->IsKindOf(NiNode::m_RTTI)) {
+                fail(where + "a node \"" + r.carrierNode + "\" of " + r.carrier);
+                return nullptr;
+            }
+            carrierNode = static_cast<NiNode*>(n);
+        }
+    }
+    NiPointer<KxActor> a = makeActor(*model, r.typeCode.c_str(), r.instanceName.c_str());
+    a->SetTranslate(r.position);
+    NiMatrix3 rot = KxAxisAngleRotation(r.axis, r.angle);
+    rot.CalcIsIdentity();
+    a->SetRotate(rot);
+    a->SetScale(r.scale);
+    for (const auto& [name, value] : r.attributes) a->SetAttributeValue(name.c_str(), value, false);
+    const std::string& behaviour = r.behaviour.empty() ? model->behaviour : r.behaviour;
+    if (!giveBehaviour(a, behaviour)) {
+        fail(where + "a behaviour that a plug-in has (\"" + behaviour + "\" is not)");
+        return nullptr;
+    }
+    if (carrier) {
+        a->space = this;
+        carrier->AttachActor(a, carrierNode, false);
+    }
+    InsertActor(a);
+    return a;
+}
+
+int KxSpace::LoadPuzMisc(PuzInfo& info) {
+    if (!info.spaceName.empty()) SetName(info.spaceName.c_str());
+    for (const auto& [k, v] : info.options) SetOption(k.c_str(), v.c_str());
+    elapsedTime = 0.0f;
+    return 0;
+}
+
+int KxSpace::Save(KxSpace* space, const char* name, bool overwrite) {
+    if (!space) return fail("no space to save");
+    if (!name || !plainName(name)) return fail(std::string("\"") + (name ? name : "") + "\" is not a plain level name");
+    const std::string path = g_levelDirectory + "/" + name + ".lvl";
+    struct stat st;
+    if (!overwrite && ::stat(path.c_str(), &st) == 0) return fail(path + ": exists already");
+    kxdata::Writer w;
+    w.Add({"space", space->GetName()});
+    for (const auto& [k, v] : space->options_) w.Add({"option", k, v});
+    auto angleOf = [](const NiMatrix3& m, NiPoint3& axis) {
+        // Axis and angle of a rotation in this engine's handedness (the transpose of the usual one).
+        const float c = std::max(-1.0f, std::min(1.0f, (m.m[0][0] + m.m[1][1] + m.m[2][2] - 1.0f) * 0.5f));
+        const float angle = std::acos(c);
+        axis = NiPoint3(m.m[1][2] - m.m[2][1], m.m[2][0] - m.m[0][2], m.m[0][1] - m.m[1][0]);
+        if (axis.Unitize() == 0.0f) {
+            axis = NiPoint3::UNIT_Z;
+            if (angle > 1.0f) {  // a half turn: the axis from the diagonal
+                axis = NiPoint3(std::sqrt(std::max(0.0f, (m.m[0][0] + 1) * 0.5f)),
+                                std::sqrt(std::max(0.0f, (m.m[1][1] + 1) * 0.5f)),
+                                std::sqrt(std::max(0.0f, (m.m[2][2] + 1) * 0.5f)));
+                if (m.m[0][1] < 0) axis.y = -axis.y;
+                if (m.m[0][2] < 0) axis.z = -axis.z;
+                axis.Unitize();
+            }
+        }
+        return angle;
+    };
+    std::function<void(KxActor*)> write = [&](KxActor* a) {
+        std::string behaviour = a->GetNumBehaviors() > 0 ? a->GetBehavior(0)->getName() : "-";
+        w.Add({"actor", a->GetTypeName(), a->GetInstanceName(), behaviour});
+        const NiPoint3& t = a->GetTranslate();
+        w.Add({"at", kxdata::FormatFloat(t.x), kxdata::FormatFloat(t.y), kxdata::FormatFloat(t.z)});
+        NiPoint3 axis;
+        const float angle = angleOf(a->GetRotate(), axis);
+        if (angle != 0.0f)
+            w.Add({"rotate", kxdata::FormatFloat(axis.x), kxdata::FormatFloat(axis.y), kxdata::FormatFloat(axis.z),
+                   kxdata::FormatFloat(angle)});
+        if (a->GetScale() != 1.0f) w.Add({"scale", kxdata::FormatFloat(a->GetScale())});
+        for (int i = 0; i < a->GetNumAttributes(); ++i) {
+            const char* n = a->GetAttributeName(i);
+            const KxAttrValue* v = a->GetAttributeValue(n);
+            w.Add({"attr", n, std::string(1, v->Letter()), v->AsText()});
+        }
+        if (a->attachedTo) {
+            NiAVObject* parent = a->GetParent();
+            if (parent && parent != a->attachedTo) w.Add({"carrier", a->attachedTo->GetInstanceName(), parent->GetName()});
+            else w.Add({"carrier", a->attachedTo->GetInstanceName()});
+        }
+        w.Add({"end"});
+    };
+    // Carriers before what they carry, so that the file loads back in one pass.
+    std::vector<KxActor*> done;
+    std::function<void(KxActor*)> visit = [&](KxActor* a) {
+        if (std::find(done.begin(), done.end(), a) != done.end()) return;
+        if (a->attachedTo && a->attachedTo->space == space) visit(a->attachedTo);
+        done.push_back(a);
+        write(a);
+    };
+    for (const auto& a : space->actors_) visit(a);
+    const std::string clean = w.Text();
+    std::string error;
+    if (!kxdata::SaveAtomically(path, clean, error)) return fail(error);
+    return 0;
+}
+
+const std::string& KxSpace::LastError() { return g_lastError; }
+void KxSpace::SetLevelDirectory(const std::string& dir) { g_levelDirectory = dir; }
+const std::string& KxSpace::LevelDirectory() { return g_levelDirectory; }
+void KxSpace::SetBehaviorFactory(BehaviorFactory factory, void* context) {
+    g_factory = factory;
+    g_factoryContext = context;
+}
+
+// ---------------------------------------------------------------- KxDirector
+KxDirector::KxDirector() { Reset(); }
+KxDirector* KxDirector::instance() {
+    static KxDirector d;
+    return &d;
+}
+void KxDirector::Reset() {
+    clock = 0.0f;
+    frameTime = 1.0f / 30.0f;
+    sceneRoot_ = new NiNode("SceneRoot");
+}
