@@ -5,7 +5,8 @@
 
 #include "ni/NiMatrix3.h"
 
-// In [-pi, pi]; answers the angle back for the kind-5 rotation of any angle in (-pi, pi].
+// In [-pi, pi]; answers the angle back (to float precision) for the kind-5 rotation of any
+// angle in (-pi, pi], exactly at the quarter turns.
 // Works from the first row alone: asin of m[0][1], mirrored into the far half when m[0][0]
 // is negative.
 inline float headingOfRotation(const NiMatrix3& m) {

@@ -18,7 +18,6 @@ namespace {
 // What a plug-in's own extra data looks like.
 class SnapshotData : public NiExtraData {
     NI_DECLARE_RTTI;
-    int slot = 0;
 };
 
 }  // namespace
