@@ -159,6 +159,8 @@ public:
     }
     void setParent(KxParent* p) { parent_ = p; }
     void addTrans(KxTransition* t) { trans_.push_back(t); }
+    KxTransition* const* transitions() const { return trans_.data(); }
+    std::vector<KxParent::Trigger>& triggerList() { return triggers_; }
     const NodeRow<R>& row() const { return row_; }
 
 protected:
@@ -170,6 +172,7 @@ protected:
     NodeRow<R> row_;
     KxParent* parent_ = nullptr;
     std::vector<KxTransition*> trans_;
+    std::vector<KxParent::Trigger> triggers_;
 };
 
 template <class R>
@@ -382,7 +385,41 @@ void Machine<R>::build() {
     }
     initial_ = node(layout_.initial);
     if (!initial_) fail(std::string("no initial node ") + (layout_.initial ? layout_.initial : "(null)"));
-    if (!valid()) KxPlatformMessage("%s", error_.c_str());
+    if (!valid()) {
+        KxPlatformMessage("%s", error_.c_str());
+        return;
+    }
+    // The relations are final now: publish them so that delivery reads plain data.
+    for (auto& n : nodes_) {
+        if (n->getNodeType() == KxNodeType::Transition) {
+            auto* t = static_cast<TableTransition<R>*>(n.get());
+            const TransRow<R>& row = t->row();
+            t->PublishTable({row.triggers.codes, row.triggers.count, t->getParent(), t->getTarget(), row.kind,
+                             row.guard != nullptr, row.action != nullptr});
+            continue;
+        }
+        withRow(n.get(), [&](auto* node) {
+            KxParent::Structure st;
+            st.parent = node->getParent();
+            st.trans = node->transitions();
+            st.count = node->getNumTrans();
+            st.composite = node->row().kind == NodeKind::Composite;
+            st.entryCode = node->row().entry != nullptr;
+            st.exitCode = node->row().exit != nullptr;
+            st.codeMask = 0;
+            std::vector<KxParent::Trigger>& triggers = node->triggerList();
+            for (int i = 0; i < st.count; ++i) {
+                const TransRow<R>& row = static_cast<TableTransition<R>*>(st.trans[i])->row();
+                for (int k = 0; k < row.triggers.count; ++k) {
+                    st.codeMask |= KxParent::CodeBit(row.triggers.codes[k]);
+                    triggers.push_back({row.triggers.codes[k], i});
+                }
+            }
+            st.triggers = triggers.data();
+            st.triggerCount = static_cast<int>(triggers.size());
+            node->PublishStructure(st);
+        });
+    }
 }
 
 // The singleton of machine class M in this plug-in; null until the first behaviour builds it.

@@ -22,13 +22,24 @@ struct DepthGuard {
     ~DepthGuard() { --g_entryDepth; }
 };
 
+// Published relations where a node has them, else the virtual operations.
+inline KxParent* parentOf(KxParent* n) {
+    const KxParent::Structure* s = n->GetStructure();
+    return s ? s->parent : n->getParent();
+}
+
+inline bool isComposite(KxState* n) {
+    const KxParent::Structure* s = n->GetStructure();
+    return s ? s->composite : n->isComposite();
+}
+
 bool isCompositeOrMachine(KxParent* n) {
     KxNodeType t = n->getNodeType();
-    return t == KxNodeType::Machine || (t == KxNodeType::State && static_cast<KxState*>(n)->isComposite());
+    return t == KxNodeType::Machine || (t == KxNodeType::State && isComposite(static_cast<KxState*>(n)));
 }
 
 bool containsNode(KxParent* outer, KxParent* n) {
-    for (; n; n = n->getParent())
+    for (; n; n = parentOf(n))
         if (n == outer) return true;
     return false;
 }
@@ -41,7 +52,7 @@ KxParent* location(KxParent* n) {
     case KxNodeType::ChoicePoint: return n->getParent();
     case KxNodeType::ExitPort: {
         KxParent* c = n->getParent();
-        return c ? c->getParent() : nullptr;
+        return c ? parentOf(c) : nullptr;
     }
     case KxNodeType::Transition: return n->getParent();
     default: return n;
@@ -50,15 +61,15 @@ KxParent* location(KxParent* n) {
 
 // The innermost composite (a composite contains itself) or the machine holding both.
 KxParent* commonComposite(KxParent* a, KxParent* b, KxHFSM* machine) {
-    for (KxParent* x = a; x; x = x->getParent())
+    for (KxParent* x = a; x; x = parentOf(x))
         if (isCompositeOrMachine(x) && containsNode(x, b)) return x;
     return machine;
 }
 
 const char* nameOf(KxParent* n) { return n ? n->getName() : ""; }
 
-void traceNode(KxTraceKind kind, KxBehavior* b, KxHFSM* m, KxParent* node, EventEnum code = -1) {
-    if (!kxtrace::On()) return;
+__attribute__((noinline, cold)) void traceNodeSlow(KxTraceKind kind, KxBehavior* b, KxHFSM* m, KxParent* node,
+                                                  EventEnum code) {
     KxTraceRecord r{kind};
     r.behaviour = b;
     r.actor = b->GetInstanceName();
@@ -66,6 +77,39 @@ void traceNode(KxTraceKind kind, KxBehavior* b, KxHFSM* m, KxParent* node, Event
     (kind == KxTraceKind::Left ? r.from : r.to) = nameOf(node);
     KxEvent* e = b->getEvent();
     r.code = code >= 0 ? code : (e ? e->GetCode() : -1);
+    kxtrace::Emit(r);
+}
+
+inline void traceNode(KxTraceKind kind, KxBehavior* b, KxHFSM* m, KxParent* node, EventEnum code = -1) {
+    if (kxtrace::On()) [[unlikely]]
+        traceNodeSlow(kind, b, m, node, code);
+}
+
+__attribute__((noinline, cold)) void traceGuard(KxBehavior* b, KxHFSM* m, KxTransition* t, KxParent* from,
+                                               KxParent* to, int code, bool ok) {
+    KxTraceRecord r{KxTraceKind::Guard};
+    r.behaviour = b;
+    r.actor = b->GetInstanceName();
+    r.machine = nameOf(m);
+    r.from = nameOf(from);
+    r.to = nameOf(to);
+    r.text = t->getName();
+    r.code = code;
+    r.number = ok ? 1 : 0;
+    kxtrace::Emit(r);
+}
+
+__attribute__((noinline, cold)) void traceFired(KxBehavior* b, KxHFSM* m, KxTransition* t, KxParent* from,
+                                               KxParent* to, int code, int kind) {
+    KxTraceRecord r{KxTraceKind::Fired};
+    r.behaviour = b;
+    r.actor = b->GetInstanceName();
+    r.machine = nameOf(m);
+    r.from = nameOf(from);
+    r.to = nameOf(to);
+    r.text = t->getName();
+    r.code = code;
+    r.number = kind;
     kxtrace::Emit(r);
 }
 }  // namespace
@@ -116,18 +160,8 @@ bool KxTransition::processEvent(KxBehavior* b, int code) {
     if (i == n) return false;
     const bool ok = checkTrigger(code, b);
     KxHFSM* m = getMachine();
-    if (kxtrace::On()) {
-        KxTraceRecord r{KxTraceKind::Guard};
-        r.behaviour = b;
-        r.actor = b->GetInstanceName();
-        r.machine = nameOf(m);
-        r.from = nameOf(getParent());
-        r.to = nameOf(getTarget());
-        r.text = getName();
-        r.code = code;
-        r.number = ok ? 1 : 0;
-        kxtrace::Emit(r);
-    }
+    if (kxtrace::On()) [[unlikely]]
+        traceGuard(b, m, this, getParent(), getTarget(), code, ok);
     if (!ok) return false;
     if (m) m->fire(b, this, code);
     return true;
@@ -243,7 +277,9 @@ void KxBehavior::processEvent(KxEvent* e) {
     if (!IsStarted() || !e) return;
     KxEvent* previous = event_;
     event_ = e;
-    for (size_t i = 0; i < slots_.size(); ++i) slots_[i].machine->deliver(this, e);
+    const int code = e->GetCode();
+    // Machines are added only while the behaviour is built, so the slots stay put here.
+    for (Slot *s = slots_.data(), *end = s + slots_.size(); s != end; ++s) s->machine->deliverIn(this, *s, code);
     event_ = previous;
 }
 
@@ -267,25 +303,62 @@ KxHFSM::~KxHFSM() = default;
 
 bool KxHFSM::deliver(KxBehavior* b, KxEvent* e) {
     KxBehavior::Slot* slot = b->slotFor(this);
-    if (!slot) return false;
-    const int code = e->GetCode();
-    if (kxtrace::On()) {
+    if (!slot || !e) return false;
+    KxEvent* previous = b->event_;
+    b->event_ = e;
+    const bool fired = deliverIn(b, *slot, e->GetCode());
+    b->event_ = previous;
+    return fired;
+}
+
+bool KxHFSM::deliverIn(KxBehavior* b, KxBehavior::Slot& slot, int code) {
+    if (kxtrace::On()) [[unlikely]] {
         KxTraceRecord r{KxTraceKind::Offered};
         r.behaviour = b;
         r.actor = b->GetInstanceName();
         r.machine = getName();
-        r.to = nameOf(slot->active);
+        r.to = nameOf(slot.active);
         r.code = code;
         kxtrace::Emit(r);
     }
-    for (KxParent* n = slot->active; n && n != this; n = n->getParent()) {
+    const std::uint64_t bit = KxParent::CodeBit(code);
+    for (KxParent* n = slot.active; n && n != this;) {
+        if (const KxParent::Structure* st = n->GetStructure()) {
+            // Only the transitions whose table holds the code are offered, in their order.
+            if (st->codeMask & bit)
+                for (int k = 0; k < st->triggerCount; ++k)
+                    if (st->triggers[k].code == code && offerMatched(b, slot, st->trans[st->triggers[k].transition], code))
+                        return true;
+            n = st->parent;
+            continue;
+        }
         const int count = n->getNumTrans();
         for (int i = 0; i < count; ++i) {
             KxTransition* t = n->getTrans(i);
-            if (t && t->processEvent(b, code)) return true;
+            if (t && offer(b, slot, t, code)) return true;
         }
+        n = n->getParent();
     }
     return false;
+}
+
+bool KxHFSM::offer(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code) {
+    const KxTransition::Table* table = t->GetTable();
+    if (!table) return t->processEvent(b, code);
+    int i = 0;
+    while (i < table->count && table->codes[i] != code) ++i;
+    if (i == table->count) return false;
+    return offerMatched(b, slot, t, code);
+}
+
+bool KxHFSM::offerMatched(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code) {
+    const KxTransition::Table* table = t->GetTable();
+    const bool ok = !table->guard || t->checkTrigger(code, b);
+    if (kxtrace::On()) [[unlikely]]
+        traceGuard(b, this, t, table->source, table->target, code, ok);
+    if (!ok) return false;
+    fireIn(b, slot, t, code);
+    return true;
 }
 
 void KxHFSM::startAt(KxBehavior* b, KxParent* initial) {
@@ -296,128 +369,155 @@ void KxHFSM::startAt(KxBehavior* b, KxParent* initial) {
 }
 
 void KxHFSM::fire(KxBehavior* b, KxTransition* t, int code) {
-    KxBehavior::Slot* slot = b->slotFor(this);
-    if (!slot) return;
-    const int kind = t->getKind();
-    KxParent* source = t->getParent();
-    KxParent* target = t->getTarget();
-    if (kxtrace::On()) {
-        KxTraceRecord r{KxTraceKind::Fired};
-        r.behaviour = b;
-        r.actor = b->GetInstanceName();
-        r.machine = getName();
-        r.from = nameOf(source);
-        r.to = nameOf(target);
-        r.text = t->getName();
-        r.code = code;
-        r.number = kind;
-        kxtrace::Emit(r);
-    }
+    if (KxBehavior::Slot* slot = b->slotFor(this)) fireIn(b, *slot, t, code);
+}
+
+void KxHFSM::fireIn(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code) {
+    const KxTransition::Table* table = t->GetTable();
+    const int kind = table ? table->kind : t->getKind();
+    KxParent* source = table ? table->source : t->getParent();
+    KxParent* target = table ? table->target : t->getTarget();
+    if (kxtrace::On()) [[unlikely]]
+        traceFired(b, this, t, source, target, code, kind);
+    const bool action = !table || table->action;
     if (kind == 2 || !target || !source) {
-        t->runTransitionCode(b);
+        if (action) t->runTransitionCode(b);
         return;
     }
-    KxParent* top;
-    if (kind == 1) {
-        top = source->getParent();
-        if (!top) top = this;
-    } else {
-        top = commonComposite(location(source), location(target), this);
+    KxParent* top = table ? t->plannedTop_ : nullptr;
+    if (!top) {
+        if (kind == 1) {
+            top = parentOf(source);
+            if (!top) top = this;
+        } else {
+            top = commonComposite(location(source), location(target), this);
+        }
+        if (table) {  // the layout is fixed, so the answers are too
+            t->plannedTop_ = top;
+            auto plainState = [](KxParent* n) {
+                return n->getNodeType() == KxNodeType::State && !isComposite(static_cast<KxState*>(n));
+            };
+            t->siblingLeaves_ = kind == 0 && plainState(source) && plainState(target) && source != target &&
+                                parentOf(source) == top && parentOf(target) == top;
+        }
     }
-    exitUpTo(b, *slot, top);
-    t->runTransitionCode(b);
-    enterTarget(b, *slot, top, target);
+    if (t->siblingLeaves_ && slot.active == source) {
+        auto* from = static_cast<KxState*>(source);
+        auto* to = static_cast<KxState*>(target);
+        traceNode(KxTraceKind::Left, b, this, from);
+        const KxParent::Structure* fs = from->GetStructure();
+        if (!fs || fs->exitCode) from->runExitCode(b);
+        slot.active = top;
+        if (action) t->runTransitionCode(b);
+        slot.active = to;
+        traceNode(KxTraceKind::Entered, b, this, to);
+        const KxParent::Structure* ts = to->GetStructure();
+        if (!ts || ts->entryCode) to->runEntryCode(b);
+        return;
+    }
+    exitUpTo(b, slot, top);
+    if (action) t->runTransitionCode(b);
+    enterTarget(b, slot, top, target);
 }
 
 void KxHFSM::pass(KxBehavior* b, KxParent* from, KxTransition* t) {
-    KxBehavior::Slot* slot = b->slotFor(this);
-    if (!slot) return;
+    if (KxBehavior::Slot* slot = b->slotFor(this)) passIn(b, *slot, from, t);
+}
+
+void KxHFSM::passIn(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, KxTransition* t) {
     DepthGuard depth;
     if (!depth.ok) {
         KxPlatformMessage("machine %s: ports and choice points lead round in a circle at %s", getName(),
-                            from->getName());
+                          from->getName());
         return;
     }
-    KxParent* target = t->getTarget();
-    if (kxtrace::On()) {
-        KxTraceRecord r{KxTraceKind::Fired};
-        r.behaviour = b;
-        r.actor = b->GetInstanceName();
-        r.machine = getName();
-        r.from = nameOf(from);
-        r.to = nameOf(target);
-        r.text = t->getName();
+    const KxTransition::Table* table = t->GetTable();
+    KxParent* target = table ? table->target : t->getTarget();
+    if (kxtrace::On()) [[unlikely]] {
         KxEvent* e = b->getEvent();
-        r.code = e ? e->GetCode() : -1;
-        r.number = t->getKind();
-        kxtrace::Emit(r);
+        traceFired(b, this, t, from, target, e ? e->GetCode() : -1, table ? table->kind : t->getKind());
     }
     if (!target) {
         t->runTransitionCode(b);
         return;
     }
-    KxParent* top = commonComposite(location(from), location(target), this);
-    exitUpTo(b, *slot, top);
+    KxParent* top = table ? t->plannedTop_ : nullptr;
+    if (!top) {
+        top = commonComposite(location(from), location(target), this);
+        if (table) t->plannedTop_ = top;
+    }
+    exitUpTo(b, slot, top);
     t->runTransitionCode(b);
-    enterTarget(b, *slot, top, target);
+    enterTarget(b, slot, top, target);
 }
 
 void KxHFSM::descend(KxBehavior* b, KxState* composite) {
-    if (!composite->isComposite()) return;
-    KxBehavior::Slot* slot = b->slotFor(this);
-    if (!slot) return;
+    if (KxBehavior::Slot* slot = b->slotFor(this)) descendIn(b, *slot, composite);
+}
+
+void KxHFSM::descendIn(KxBehavior* b, KxBehavior::Slot& slot, KxState* composite) {
+    if (!isComposite(composite)) return;
     KxState** history = composite->getStateHistoryPtr(b);
     KxParent* next = (history && *history && *history != composite && containsNode(composite, *history))
                          ? static_cast<KxParent*>(*history)
                          : composite->getInitialState();
     if (!next) return;
-    enterTarget(b, *slot, composite, next);
+    enterTarget(b, slot, composite, next);
+}
+
+// What KxState::enter does, with the slot at hand.
+void KxHFSM::enterState(KxBehavior* b, KxBehavior::Slot& slot, KxState* s) {
+    slot.active = s;
+    traceNode(KxTraceKind::Entered, b, this, s);
+    const KxParent::Structure* st = s->GetStructure();
+    if (!st || st->entryCode) s->runEntryCode(b);
+    if (st ? st->composite : s->isComposite()) descendIn(b, slot, s);
 }
 
 void KxHFSM::exitUpTo(KxBehavior* b, KxBehavior::Slot& slot, KxParent* stop) {
     KxState* leftChild = nullptr;
+    // The active node is always a state or the machine itself.
     while (slot.active && slot.active != stop && slot.active != this) {
-        if (slot.active->getNodeType() != KxNodeType::State) break;
         KxState* s = static_cast<KxState*>(slot.active);
+        const KxParent::Structure* st = s->GetStructure();
         // The slot is written before the composite's own exit code, which may still clear it.
-        if (leftChild && s->isComposite())
+        if (leftChild && (st ? st->composite : s->isComposite()))
             if (KxState** history = s->getStateHistoryPtr(b)) *history = leftChild;
         traceNode(KxTraceKind::Left, b, this, s);
-        s->runExitCode(b);
+        if (!st || st->exitCode) s->runExitCode(b);
         leftChild = s;
-        KxParent* parent = s->getParent();
+        KxParent* parent = st ? st->parent : s->getParent();
         slot.active = parent ? parent : this;
     }
 }
 
 void KxHFSM::enterChain(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, KxParent* to) {
+    if (to == from) return;
     KxParent* path[kMaxEntryDepth];
     int n = 0;
-    for (KxParent* x = to; x && x != from && x != this && n < kMaxEntryDepth; x = x->getParent()) path[n++] = x;
+    for (KxParent* x = to; x && x != from && x != this && n < kMaxEntryDepth; x = parentOf(x)) path[n++] = x;
     while (n > 0) {
         KxParent* x = path[--n];
         if (x->getNodeType() != KxNodeType::State) continue;
         slot.active = x;
         traceNode(KxTraceKind::Entered, b, this, x);
-        static_cast<KxState*>(x)->runEntryCode(b);
+        const KxParent::Structure* st = x->GetStructure();
+        if (!st || st->entryCode) static_cast<KxState*>(x)->runEntryCode(b);
     }
 }
 
+// Recursion through ports and choice points is bounded in passIn; composites nest only as
+// deep as the layout.
 void KxHFSM::enterTarget(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, KxParent* target) {
-    DepthGuard depth;
-    if (!depth.ok) {
-        KxPlatformMessage("machine %s: entering %s nests too deeply", getName(), target->getName());
-        return;
-    }
     switch (target->getNodeType()) {
     case KxNodeType::State: {
         auto* state = static_cast<KxState*>(target);
         if (state == from) {  // a composite's transition to itself: only its default descent
-            descend(b, state);
+            descendIn(b, slot, state);
             return;
         }
-        enterChain(b, slot, from, state->getParent());
-        state->enter(b);
+        enterChain(b, slot, from, parentOf(state));
+        enterState(b, slot, state);
         return;
     }
     case KxNodeType::EntryPort:

@@ -13,6 +13,7 @@
 //   Kind 2 runs the action only.
 // - getEvent() answers the triggering event throughout a firing.
 // - History is shallow: a composite's slot gets its active sub-state when it is left.
+#include <cstdint>
 #include <vector>
 
 #include "rootcore/EventEnum.h"
@@ -46,6 +47,40 @@ public:
 
     // Nodes and machines alive in the process, for leak checks.
     static long LiveCount();
+
+    // --- framework side ---
+    // A node whose relations never change (every node the frame kit builds) publishes them
+    // once, and the engine reads them instead of asking the virtual operations above.
+    // One trigger code of one outgoing transition; a node lists them in transition order.
+    struct Trigger {
+        int code;
+        int transition;  // index into trans
+    };
+    struct Structure {
+        KxParent* parent = nullptr;
+        KxTransition* const* trans = nullptr;
+        int count = 0;
+        const Trigger* triggers = nullptr;  // every (code, transition) pair, transitions in order
+        int triggerCount = 0;
+        bool composite = false;
+        bool entryCode = true;  // false: runEntryCode does nothing, the engine need not call it
+        bool exitCode = true;   // the same for runExitCode
+        std::uint64_t codeMask = ~0ull;  // CodeBit of every code its transitions take
+    };
+    // The bit that stands for a code in a Structure's codeMask.
+    static constexpr std::uint64_t CodeBit(int code) {
+        const unsigned c = static_cast<unsigned>(code);
+        return std::uint64_t{1} << ((c ^ (c >> 6)) & 63u);
+    }
+    void PublishStructure(const Structure& s) {
+        structure_ = s;
+        published_ = true;
+    }
+    const Structure* GetStructure() const { return published_ ? &structure_ : nullptr; }
+
+private:
+    Structure structure_;
+    bool published_ = false;
 };
 
 class KxState : public KxParent {
@@ -80,6 +115,32 @@ public:
     // Offers the code: trigger table, then guard, then firing. True when it fired.
     virtual bool processEvent(KxBehavior* b, int code);
     virtual int getKind();  // 0 external, 1 re-entry, 2 internal
+
+    // --- framework side ---
+    // A transition whose table never changes publishes it (see KxParent::PublishStructure).
+    struct Table {
+        const int* codes = nullptr;
+        int count = 0;
+        KxParent* source = nullptr;
+        KxParent* target = nullptr;
+        int kind = 0;
+        bool guard = true;   // false: checkTrigger answers true, the engine need not ask
+        bool action = true;  // false: runTransitionCode does nothing
+    };
+    void PublishTable(const Table& t) {
+        table_ = t;
+        tablePublished_ = true;
+    }
+    const Table* GetTable() const { return tablePublished_ ? &table_ : nullptr; }
+
+private:
+    friend class KxHFSM;
+    Table table_;
+    bool tablePublished_ = false;
+    // Where the firing's exits stop; worked out on the first firing (the layout is fixed).
+    KxParent* plannedTop_ = nullptr;
+    // Source and target are plain states of one composite: one exit, the action, one entry.
+    bool siblingLeaves_ = false;
 };
 
 class KxPort : public KxParent {
@@ -158,6 +219,9 @@ public:
 private:
     friend class KxHFSM;
     friend class KxState;
+    friend class KxEntryPort;
+    friend class KxExitPort;
+    friend class KxChoicePoint;
     struct Slot {
         KxHFSM* machine;
         KxParent* active;  // the machine itself while nothing is active
@@ -204,6 +268,14 @@ public:
     void descend(KxBehavior* b, KxState* composite);
 
 private:
+    friend class KxBehavior;
+    bool deliverIn(KxBehavior* b, KxBehavior::Slot& slot, int code);
+    bool offer(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
+    bool offerMatched(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
+    void fireIn(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
+    void passIn(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, KxTransition* t);
+    void enterState(KxBehavior* b, KxBehavior::Slot& slot, KxState* s);
+    void descendIn(KxBehavior* b, KxBehavior::Slot& slot, KxState* composite);
     void exitUpTo(KxBehavior* b, KxBehavior::Slot& slot, KxParent* stop);
     void enterChain(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, KxParent* to);
     void enterTarget(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, KxParent* target);
