@@ -54,6 +54,21 @@ bool parseCodes(const char* text, std::vector<int>& codes) {
     return true;
 }
 
+// Where the trace goes: a file when asked, else stdout; closed when it goes out of scope.
+struct TraceOutput {
+    std::FILE* file = stdout;
+    bool open(const char* path) {
+        if (!path) return true;
+        file = std::fopen(path, "w");
+        if (file) return true;
+        std::fprintf(stderr, "kxhost: cannot write the trace file %s\n", path);
+        return false;
+    }
+    ~TraceOutput() {
+        if (file && file != stdout) std::fclose(file);
+    }
+};
+
 int runPlugin(int argc, char** argv) {
     const char* file = nullptr;
     const char* behaviour = nullptr;
@@ -83,18 +98,15 @@ int runPlugin(int argc, char** argv) {
     if (!file) return usage("plugin needs a FILE");
     if (!behaviour) return usage("plugin needs --behaviour NAME");
 
-    std::FILE* out = stdout;
-    if (tracePath && !(out = std::fopen(tracePath, "w"))) {
-        std::fprintf(stderr, "kxhost: cannot write the trace file %s\n", tracePath);
-        return 1;
-    }
+    TraceOutput output;
+    if (!output.open(tracePath)) return 1;
+    std::FILE* out = output.file;
     int status = 0;
     {
         host::PluginSet plugins;
         std::string error;
         if (!plugins.LoadFile(file, error)) {
             std::fprintf(stderr, "kxhost: %s\n", error.c_str());
-            if (out != stdout) std::fclose(out);
             return 1;
         }
         host::JsonTrace trace(out);
@@ -125,7 +137,6 @@ int runPlugin(int argc, char** argv) {
                                    ",\"dropped\":" + std::to_string(KxEventManager::DroppedCount()));
         if (KxEventManager::DroppedCount() > 0) status = 1;
     }
-    if (out != stdout) std::fclose(out);
     return status;
 }
 
@@ -187,11 +198,9 @@ int runLevel(int argc, char** argv) {
     if (!level) return usage("run needs a LEVEL file");
     if (seconds >= 0.0f) options.updates = static_cast<int>(seconds / options.frameTime + 0.5f);
 
-    std::FILE* out = stdout;
-    if (tracePath && !(out = std::fopen(tracePath, "w"))) {
-        std::fprintf(stderr, "kxhost: cannot write the trace file %s\n", tracePath);
-        return 1;
-    }
+    TraceOutput output;
+    if (!output.open(tracePath)) return 1;
+    std::FILE* out = output.file;
     int status = 0;
     {
         host::JsonTrace trace(out);
@@ -217,7 +226,6 @@ int runLevel(int argc, char** argv) {
             status = 1;
         }
     }
-    if (out != stdout) std::fclose(out);
     return status;
 }
 

@@ -330,6 +330,30 @@ void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
 }
 
 // ---------------------------------------------------------------- attachment
+namespace {
+struct WorldPose {
+    NiPoint3 translate;
+    NiMatrix3 rotate;
+    float scale;
+    static WorldPose Of(const NiAVObject* o) { return {o->GetWorldTranslate(), o->GetWorldRotate(), o->GetWorldScale()}; }
+};
+
+// The local transform that puts o at the world pose under parent (null: the world itself).
+void setLocalForWorld(NiAVObject* o, const NiAVObject* parent, const WorldPose& pose) {
+    if (!parent) {
+        o->SetRotate(pose.rotate);
+        o->SetTranslate(pose.translate);
+        o->SetScale(pose.scale);
+        return;
+    }
+    const NiMatrix3& r = parent->GetWorldRotate();
+    const float s = parent->GetWorldScale() != 0.0f ? parent->GetWorldScale() : 1.0f;
+    o->SetRotate(NiMatrix3::TransposeTimes(r, pose.rotate));
+    o->SetTranslate(NiMatrix3::TransposeTimes(r, NiMatrix3()) * (pose.translate - parent->GetWorldTranslate()) / s);
+    o->SetScale(pose.scale / s);
+}
+}  // namespace
+
 void KxActor::AttachActor(KxActor* child, NiNode* node, bool keepWorld) {
     if (!child || child == this) return;
     if (!node) node = this;
@@ -346,14 +370,7 @@ void KxActor::AttachActor(KxActor* child, NiNode* node, bool keepWorld) {
     node->Update();
     if (keepWorld) {
         child->Update();
-        const NiPoint3 worldT = child->GetWorldTranslate();
-        const NiMatrix3 worldR = child->GetWorldRotate();
-        const float worldS = child->GetWorldScale();
-        const NiMatrix3 nodeR = node->GetWorldRotate();
-        const float nodeS = node->GetWorldScale() != 0.0f ? node->GetWorldScale() : 1.0f;
-        child->SetRotate(NiMatrix3::TransposeTimes(nodeR, worldR));
-        child->SetTranslate(NiMatrix3::TransposeTimes(nodeR, NiMatrix3()) * (worldT - node->GetWorldTranslate()) / nodeS);
-        child->SetScale(worldS / nodeS);
+        setLocalForWorld(child, node, WorldPose::Of(child));
     }
     if (child->attachedTo && child->attachedTo != this) {
         auto& list = child->attachedTo->subActors_;
@@ -369,26 +386,16 @@ void KxActor::DetachActor(KxActor* child) {
     if (!child || child->attachedTo != this) return;
     NiPointer<KxActor> keep(child);
     child->Update();
-    const NiPoint3 worldT = child->GetWorldTranslate();
-    const NiMatrix3 worldR = child->GetWorldRotate();
-    const float worldS = child->GetWorldScale();
+    const WorldPose pose = WorldPose::Of(child);
     subActors_.erase(std::remove(subActors_.begin(), subActors_.end(), child), subActors_.end());
     child->attachedTo = nullptr;
     if (NiNode* parent = child->GetParent()) parent->DetachChild(child);
     NiNode* home = child->space ? static_cast<NiNode*>(child->space) : nullptr;
     if (home) {
         home->Update();
-        const NiMatrix3 homeR = home->GetWorldRotate();
-        const float homeS = home->GetWorldScale() != 0.0f ? home->GetWorldScale() : 1.0f;
-        child->SetRotate(NiMatrix3::TransposeTimes(homeR, worldR));
-        child->SetTranslate(NiMatrix3::TransposeTimes(homeR, NiMatrix3()) * (worldT - home->GetWorldTranslate()) / homeS);
-        child->SetScale(worldS / homeS);
         home->AttachChild(child);
-    } else {
-        child->SetRotate(worldR);
-        child->SetTranslate(worldT);
-        child->SetScale(worldS);
     }
+    setLocalForWorld(child, home, pose);
     child->Update();
 }
 
