@@ -311,7 +311,8 @@ bool KxHFSM::deliver(KxBehavior* b, KxEvent* e) {
     return fired;
 }
 
-bool KxHFSM::deliverIn(KxBehavior* b, KxBehavior::Slot& slot, int code) {
+// The hot path of every delivery: inlined into KxBehavior::processEvent.
+__attribute__((always_inline)) inline bool KxHFSM::deliverIn(KxBehavior* b, KxBehavior::Slot& slot, int code) {
     if (kxtrace::On()) [[unlikely]] {
         KxTraceRecord r{KxTraceKind::Offered};
         r.behaviour = b;
@@ -351,12 +352,17 @@ bool KxHFSM::offer(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int c
     return offerMatched(b, slot, t, code);
 }
 
-bool KxHFSM::offerMatched(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code) {
+__attribute__((always_inline)) inline bool KxHFSM::offerMatched(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t,
+                                                               int code) {
     const KxTransition::Table* table = t->GetTable();
     const bool ok = !table->guard || t->checkTrigger(code, b);
     if (kxtrace::On()) [[unlikely]]
         traceGuard(b, this, t, table->source, table->target, code, ok);
     if (!ok) return false;
+    if (table->kind == 2 && !kxtrace::On()) {  // internal: the action is the whole firing
+        if (table->action) t->runTransitionCode(b);
+        return true;
+    }
     fireIn(b, slot, t, code);
     return true;
 }
@@ -372,7 +378,7 @@ void KxHFSM::fire(KxBehavior* b, KxTransition* t, int code) {
     if (KxBehavior::Slot* slot = b->slotFor(this)) fireIn(b, *slot, t, code);
 }
 
-void KxHFSM::fireIn(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code) {
+__attribute__((noinline)) void KxHFSM::fireIn(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code) {
     const KxTransition::Table* table = t->GetTable();
     const int kind = table ? table->kind : t->getKind();
     KxParent* source = table ? table->source : t->getParent();

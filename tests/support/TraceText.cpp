@@ -4,7 +4,7 @@ namespace testing_support {
 
 namespace {
 std::string str(const char* s) { return s ? s : ""; }
-std::string at(int code) { return "@" + std::to_string(code); }
+std::string at(int code) { return std::string("@").append(std::to_string(code)); }
 }  // namespace
 
 void TraceText::Record(const KxTraceRecord& r) {
