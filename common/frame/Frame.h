@@ -11,6 +11,7 @@
 //   class SpinnerBikeMachine : public frame::Machine<BikeRecord> { ... (kBikeLayout) };
 //   class SpinnerBikeBehavior : public frame::Behavior<SpinnerBikeMachine> { kName = "spinner_bike" };
 //   KX_BEHAVIOR_PLUGIN(SpinnerBikeBehavior)
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -252,7 +253,7 @@ public:
 
     // The behaviour's record; null when it has none.
     R* lookupRecord(KxBehavior* b) {
-        auto it = records_.find(b);
+        auto it = find(b);
         return it == records_.end() ? nullptr : it->second;
     }
     std::size_t recordCount() const { return records_.size(); }
@@ -265,10 +266,10 @@ public:
     KxParent* nodeAt(int i) const { return (i >= 0 && i < nodeCount()) ? nodes_[i].get() : nullptr; }
 
     void addRecord(KxBehavior* b) override {
-        if (!b || records_.count(b)) return;
+        if (!b || find(b) != records_.end()) return;
         R* r = new (std::nothrow) R();
         if (!r) return;
-        records_.emplace(b, r);
+        records_.insert(std::lower_bound(records_.begin(), records_.end(), b, byBehaviour), {b, r});
         NoteRecord(this, b, true);
     }
     void initActor(KxBehavior* b) override {
@@ -282,7 +283,7 @@ public:
         startAt(b, initial_);
     }
     void removeRecord(KxBehavior* b) override {
-        auto it = records_.find(b);
+        auto it = find(b);
         if (it == records_.end()) return;
         delete it->second;
         records_.erase(it);
@@ -301,7 +302,15 @@ private:
     std::map<std::string, KxParent*> byName_;
     std::vector<KxState* R::*> historySlots_;
     KxParent* initial_ = nullptr;
-    std::map<KxBehavior*, R*> records_;
+    // The record map, ordered by behaviour pointer: a sorted array, so that a level of many
+    // actors looks its records up in contiguous memory.
+    using Entry = std::pair<KxBehavior*, R*>;
+    static bool byBehaviour(const Entry& e, const KxBehavior* b) { return e.first < b; }
+    typename std::vector<Entry>::iterator find(const KxBehavior* b) {
+        auto it = std::lower_bound(records_.begin(), records_.end(), b, byBehaviour);
+        return (it != records_.end() && it->first == b) ? it : records_.end();
+    }
+    std::vector<Entry> records_;
     std::string error_;
 };
 

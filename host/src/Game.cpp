@@ -7,8 +7,13 @@
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
+#include "stagecore/KxInfo.h"
+#include "stagecore/KxUtil.h"
+#include "stagecore/KxInput.h"
 #include "stagecore/KxModel.h"
+#include "stagecore/KxSound.h"
 #include "stagecore/KxSpace.h"
+#include "stagecore/KxUI.h"
 #include "stagecore/KxUpdate.h"
 #include "statecore/Statecore.h"
 
@@ -25,6 +30,10 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     KxEventManager::ResetCounts();
     KxModelLibrary::SetDirectory(options_.dataDir + "/models");
     KxSpace::SetLevelDirectory(options_.dataDir + "/levels");
+    KxUIManager::SetDirectory(options_.dataDir + "/ui");
+    NiA3dSoundSystem::SetDirectory(options_.dataDir);
+    KxMouse::Reset();
+    KxKeyboard::Reset();
     KxSpace::SetBehaviorFactory(createFromPlugins, &plugins_);
 }
 
@@ -33,6 +42,23 @@ Game::~Game() {
     KxSpace::SetBehaviorFactory(nullptr, nullptr);
     KxModelLibrary::Clear();
     plugins_.UnloadAll();
+    // What a plug-in left in the interface and the sound system goes with the game.
+    KxUIManager::Shutdown();
+    KxStreamingAudioManager::Reset();
+}
+
+bool Game::LoadSettings(std::string& error) {
+    KxInfo::Clear(ConfigState);
+    KxInfo::Clear(GameState);
+    const std::string config = options_.dataDir + "/config/";
+    if (!KxInfo::Load(ConfigState, config + "ConfigState.txt", error)) return false;
+    if (!KxInfo::Load(GameState, config + "GameState.txt", error)) return false;
+    if (!options_.stateFile.empty()) {
+        KxInfo::SetFile(GameState, options_.stateFile);
+        if (GetModTime(options_.stateFile.c_str()) != 0 && !KxInfo::Load(GameState, options_.stateFile, error))
+            return false;
+    }
+    return true;
 }
 
 bool Game::LoadPlugins(std::string& error, std::vector<std::string>* warnings) {
@@ -75,14 +101,20 @@ bool Game::LoadScript(const std::string& path, std::string& error) {
     for (const kxdata::Line& l : doc.Lines()) {
         ScriptEntry e;
         e.line = l.number;
-        long code;
-        if (l.key() != "at" || l.size() != 5 || !kxdata::ReadFloat(l.fields[1], e.time) || e.time < 0.0f ||
-            l.fields[2] != "event" || !kxdata::ReadInt(l.fields[4], 0, 1000000, code)) {
-            error = doc.Error(l, "at SECONDS event INSTANCE CODE");
+        long code = 0;
+        const std::string kind = l.size() > 2 ? l.fields[2] : "";
+        bool ok = l.key() == "at" && kxdata::ReadFloat(l.fields.size() > 1 ? l.fields[1] : "", e.time) && e.time >= 0.0f;
+        if (kind == "event") ok = ok && l.size() == 5 && kxdata::ReadInt(l.fields[4], 0, 1000000, code);
+        else if (kind == "click") ok = ok && l.size() == 4;
+        else if (kind == "press" || kind == "release") ok = ok && l.size() == 4 && kxdata::ReadInt(l.fields[3], 0, 255, code);
+        else if (kind == "move") ok = ok && l.size() == 5 && kxdata::ReadFloat(l.fields[3], e.x) && kxdata::ReadFloat(l.fields[4], e.y);
+        else ok = false;
+        if (!ok) {
+            error = doc.Error(l, "at SECONDS event INSTANCE CODE, click ELEMENT, press KEY, release KEY or move X Y");
             return false;
         }
-        e.kind = l.fields[2];
-        e.target = l.fields[3];
+        e.kind = kind;
+        if (kind == "event" || kind == "click") e.target = l.fields[3];
         e.code = static_cast<int>(code);
         script_.push_back(e);
     }
@@ -91,9 +123,24 @@ bool Game::LoadScript(const std::string& path, std::string& error) {
 }
 
 void Game::runScriptUntil(float time) {
-    while (nextScript_ < script_.size() && script_[nextScript_].time <= time + 1e-6f) {
+    while (nextScript_ < script_.size() && script_[nextScript_].time <= time + 1e-4f) {
         const ScriptEntry& e = script_[nextScript_++];
-        if (e.target == "*") {
+        if (e.kind == "click") {
+            // Press, click and release are three framework events, each run to completion.
+            if (KxUIManager::PointAt(e.target.c_str())) {
+                KxMouse::ButtonDown(1);
+                KxEventManager::Drain();
+                KxUIManager::Click();
+                KxEventManager::Drain();
+                KxMouse::ButtonUp(1);
+            }
+        } else if (e.kind == "press") {
+            KxKeyboard::Press(e.code);
+        } else if (e.kind == "release") {
+            KxKeyboard::Release(e.code);
+        } else if (e.kind == "move") {
+            KxMouse::Move(e.x, e.y);
+        } else if (e.target == "*") {
             KxEventManager::SendEvent(nullptr, new KxEvent(e.code));
         } else if (KxActor* a = space_ ? space_->GetActorByInstanceName(e.target.c_str()) : nullptr) {
             KxEventManager::SendEvent(a, new KxEvent(e.code));
@@ -108,10 +155,12 @@ bool Game::Step(std::string& error) {
         error = "no level is loaded";
         return false;
     }
-    const float next = space_->elapsedTime + options_.frameTime;
-    if (onTime) onTime(space_->elapsedTime, onTimeContext);
-    runScriptUntil(space_->elapsedTime);
-    if (onTime) onTime(next, onTimeContext);
+    // The run's clock counts whole updates, so a script time lands on the same update however
+    // the float sum of frame times rounds.
+    const double now = updatesDone_ * static_cast<double>(options_.frameTime);
+    if (onTime) onTime(now, onTimeContext);
+    runScriptUntil(static_cast<float>(now));
+    if (onTime) onTime(now + options_.frameTime, onTimeContext);
     if (!KxUpdateSpace(space_, options_.frameTime)) {
         error = KxEventManager::OverflowMessage();
         return false;
@@ -129,6 +178,11 @@ bool Game::Run(std::string& error) {
 void Game::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    // The behaviours end first: each goes to its final state with its own clean-up.
+    if (KxActorManager::GetNumActors() > 0) {
+        KxEventManager::SendEvent(nullptr, new KxEvent(23));
+        KxEventManager::Drain();
+    }
     if (space_) {
         // Every actor leaves; each removal is announced (24) before the next.
         while (space_->GetNumActors() > 0) {

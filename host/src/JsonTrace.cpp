@@ -1,6 +1,7 @@
 #include "host/JsonTrace.h"
 
 #include <cinttypes>
+#include <string_view>
 
 namespace host {
 
@@ -56,7 +57,12 @@ void JsonTrace::Record(const KxTraceRecord& r) {
         WriteRaw("nobranch", actor + "," + str("machine", r.machine) + "," + str("node", r.from) + "," +
                                  str("branch", r.text));
         break;
-    case KxTraceKind::Message: WriteRaw("message", actor + "," + str("text", r.text)); break;
+    case KxTraceKind::Message:
+        if (r.machine && (std::string_view(r.machine) == "ui" || std::string_view(r.machine) == "sound"))
+            WriteRaw(r.machine, str("name", r.from) + "," + str("op", r.to) + "," + str("text", r.text));
+        else
+            WriteRaw("message", actor + "," + str("text", r.text));
+        break;
     case KxTraceKind::Attribute:
         WriteRaw("attr", actor + "," + str("name", r.from) + "," + str("value", r.text));
         break;

@@ -18,13 +18,16 @@ namespace {
 
 const char* kUsage =
     "usage: kxhost run LEVEL [--plugins DIR] [--data DIR] [--updates N | --seconds S]\n"
-    "                        [--frame-time DT] [--input SCRIPT] [--trace FILE] [--detailed]\n"
+    "                        [--frame-time DT] [--input SCRIPT] [--state FILE] [--trace FILE]\n"
+    "                        [--detailed]\n"
     "       kxhost plugin FILE --behaviour NAME [--events CODE,CODE,...] [--trace FILE] [--detailed]\n"
     "\n"
     "  run       load every plug-in of the plug-in directory, build the level's space, run\n"
     "            the update loop (default 300 updates of 1/30 s) with the input script\n"
-    "            (lines \"at SECONDS event INSTANCE CODE\"), then remove everything; the\n"
-    "            trace is written as JSON Lines (stdout unless --trace)\n"
+    "            (lines \"at SECONDS\" then \"event INSTANCE CODE\", \"click ELEMENT\",\n"
+    "            \"press KEY\", \"release KEY\" or \"move X Y\"), then remove everything; the\n"
+    "            trace is written as JSON Lines (stdout unless --trace); --state names the\n"
+    "            file GameState is saved to and read back from\n"
     "  plugin    load one behaviour plug-in, give its behaviour to one actor, deliver the\n"
     "            events in order (each drained before the next), then remove the actor and\n"
     "            unload; the trace is written as JSON Lines (stdout unless --trace)\n"
@@ -187,6 +190,10 @@ int runLevel(int argc, char** argv) {
             if (!(tracePath = value())) return usage("--trace needs a file");
         } else if (a == "--detailed") {
             detailed = true;
+        } else if (a == "--state") {
+            const char* v = value();
+            if (!v) return usage("--state needs a file");
+            options.stateFile = v;
         } else if (!a.empty() && a[0] == '-') {
             return usage(("unknown option " + a).c_str());
         } else if (!level) {
@@ -212,7 +219,7 @@ int runLevel(int argc, char** argv) {
         std::vector<std::string> warnings;
         const bool pluginsLoaded = game.LoadPlugins(error, &warnings);
         for (const std::string& w : warnings) std::fprintf(stderr, "kxhost: skipped: %s\n", w.c_str());
-        if (!pluginsLoaded || (script && !game.LoadScript(script, error)) ||
+        if (!pluginsLoaded || !game.LoadSettings(error) || (script && !game.LoadScript(script, error)) ||
             !game.LoadLevel(level, error) || !game.Run(error)) {
             std::fprintf(stderr, "kxhost: %s\n", error.c_str());
             status = 1;

@@ -71,6 +71,7 @@ KxActor::KxActor(const char* typeName, const char* instanceName)
 
 KxActor::~KxActor() {
     RemoveBehaviors();
+    ReleaseCollision();  // spheres and body go with the actor
     for (KxActor* child : subActors_)
         if (child->attachedTo == this) child->attachedTo = nullptr;
     kxinternal::UnregisterActor(serial_);
@@ -299,6 +300,8 @@ KxSkill* KxActor::GetActivity(int i) const {
 }
 
 void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
+    // What the skills move this update is the actor's velocity; a body's step sets it later.
+    worldVelocity = NiPoint3::ZERO;
     if (activities_.empty() || removed_) return;
     std::vector<NiPointer<KxSkill>> ended;
     const std::vector<NiPointer<KxSkill>> now = activities_;
@@ -316,6 +319,7 @@ void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
             if (NiNode* parent = GetParent()) localMove = NiMatrix3::TransposeTimes(parent->GetWorldRotate(), NiMatrix3()) * worldMove;
             SetTranslate(GetTranslate() + localMove);
             motionVector = dt > 0.0f ? worldMove / dt : NiPoint3::ZERO;
+            worldVelocity += motionVector;
             Update();
         }
         a->curTime += step;
@@ -413,6 +417,11 @@ void KxActor::ApplyModel(const KxModel& model) {
         node->SetRotate(n.rotate);
         node->SetScale(n.scale);
         node->SetCollisionVolume(n.volume);
+        if (n.textureFrames > 0) {
+            NiPointer<NiTextureProperty> texture = new NiTextureProperty();
+            texture->frameCount = n.textureFrames;
+            node->AttachProperty(texture);
+        }
         NiNode* parent = this;
         if (!n.parent.empty())
             if (NiAVObject* p = GetObjectByName(n.parent.c_str()); p && p->IsKindOf(NiNode::m_RTTI))

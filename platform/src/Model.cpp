@@ -65,7 +65,7 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
             m.behaviour = l.fields[1];
         } else if (key == "node") {
             if (l.size() < 3) {
-                error = doc.Error(l, "node NAME PARENT [at X Y Z] [rotate AX AY AZ ANGLE] [scale S] [sphere R [CX CY CZ]] [box HX HY HZ [CX CY CZ]]");
+                error = doc.Error(l, "node NAME PARENT [at X Y Z] [rotate AX AY AZ ANGLE] [scale S] [sphere R [CX CY CZ]] [box HX HY HZ [CX CY CZ]] [texture FRAMES]");
                 return false;
             }
             KxModelNode n;
@@ -119,7 +119,7 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
                     n.volume.radius = r;
                     i += 2;
                     if (i < l.size() && l.fields[i] != "at" && l.fields[i] != "rotate" && l.fields[i] != "scale" &&
-                        l.fields[i] != "box") {
+                        l.fields[i] != "box" && l.fields[i] != "texture") {
                         if (!readPoint(l, i, n.volume.center)) {
                             error = doc.Error(l, "a centre of three numbers after the sphere's radius");
                             return false;
@@ -136,15 +136,23 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
                     n.volume.halfExtents = half;
                     i += 4;
                     if (i < l.size() && l.fields[i] != "at" && l.fields[i] != "rotate" && l.fields[i] != "scale" &&
-                        l.fields[i] != "sphere") {
+                        l.fields[i] != "sphere" && l.fields[i] != "texture") {
                         if (!readPoint(l, i, n.volume.center)) {
                             error = doc.Error(l, "a centre of three numbers after the box's half extents");
                             return false;
                         }
                         i += 3;
                     }
+                } else if (f == "texture") {
+                    long frames;
+                    if (i + 1 >= l.size() || !kxdata::ReadInt(l.fields[i + 1], 1, 1000, frames)) {
+                        error = doc.Error(l, "a number of frames from 1 to 1000 after texture");
+                        return false;
+                    }
+                    n.textureFrames = static_cast<int>(frames);
+                    i += 2;
                 } else {
-                    error = doc.Error(l, "at, rotate, scale, sphere or box (not \"" + f + "\")");
+                    error = doc.Error(l, "at, rotate, scale, sphere, box or texture (not \"" + f + "\")");
                     return false;
                 }
             }

@@ -11,6 +11,7 @@
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
+#include "stagecore/KxIcam.h"
 #include "stagecore/KxModel.h"
 #include "stagecore/KxSpace.h"
 #include "statecore/Statecore.h"
@@ -461,7 +462,13 @@ KxDirector* KxDirector::instance() {
     static KxDirector d;
     return &d;
 }
+void KxDirector::Tick(float dt) {
+    frameTime = dt;
+    clock += dt;
+    KxIcam::Advance(dt);
+}
 void KxDirector::Reset() {
+    KxIcam::CleanUp();
     clock = 0.0f;
     frameTime = 1.0f / 30.0f;
     sceneRoot_ = new NiNode("SceneRoot");

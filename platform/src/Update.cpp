@@ -2,6 +2,7 @@
 
 #include "rootcore/KxEvent.h"
 #include "stagecore/KxActor.h"
+#include "stagecore/KxCollision.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxSpace.h"
@@ -42,6 +43,9 @@ bool KxUpdateSpace(KxSpace* space, float dt) {
     for (KxActor* a : actors)
         if (a->space == space) a->AdvanceActivities(dt, space->elapsedTime);
 
+    // Bodies step and movers touch (52, 53), then trigger spheres (39); tests may add more.
+    KxStepDynamics(space, dt);
+    KxTestCollSpheres(space);
     if (g_hooks.afterActivities) g_hooks.afterActivities(space, dt);
 
     if (g_timer.space != space) g_timer = {space, 0.0f};
@@ -52,6 +56,8 @@ bool KxUpdateSpace(KxSpace* space, float dt) {
         KxEventManager::SendEvent(nullptr, new KxEvent(56));
     }
     if (!KxEventManager::Drain()) return false;
+    // The receivers of 52 and 53 have seen the velocity the bodies struck with.
+    KxSettleDynBodies(space);
 
     // Deferred deletes that nobody collected during the update end here.
     while (KxActor* gone = space->GetDeletedActor()) space->DelActor(gone);

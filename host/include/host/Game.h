@@ -13,19 +13,32 @@ class KxSpace;
 namespace host {
 
 struct GameOptions {
+    GameOptions() = default;
+    GameOptions(std::string plugins, std::string data, float dt = 1.0f / 30.0f, int updateCount = 300,
+                std::string state = {})
+        : pluginDir(std::move(plugins)), dataDir(std::move(data)), frameTime(dt), updates(updateCount),
+          stateFile(std::move(state)) {}
+
     std::string pluginDir;
     std::string dataDir;  // models/, levels/ beneath it
     float frameTime = 1.0f / 30.0f;
     int updates = 300;
+    std::string stateFile;  // where GameState is saved and read back; empty: not saved
 };
 
 // One scripted input, at a time in seconds:
 //   at 1.5 event INSTANCE CODE      a plain event to an actor ("*": every actor)
+//   at 1.5 click ELEMENT            a left click on a named interface button: press (7),
+//                                   click (54 in its current state), release (8)
+//   at 1.5 press KEY                a key goes down (1) or up (3), by virtual-key code
+//   at 1.5 release KEY
+//   at 1.5 move X Y                 the pointer moves to screen fractions (9)
 struct ScriptEntry {
     float time = 0.0f;
     std::string kind;
     std::string target;
     int code = 0;
+    float x = 0.0f, y = 0.0f;
     int line = 0;
 };
 
@@ -38,6 +51,9 @@ public:
     // False with a message when the plug-in directory cannot be read; a library in it that
     // is not a good plug-in is skipped with a warning.
     bool LoadPlugins(std::string& error, std::vector<std::string>* warnings = nullptr);
+    // ConfigState and GameState from the data directory's config/, then the state file when
+    // it exists; false with a message for a bad file.
+    bool LoadSettings(std::string& error);
     // False with a message: the level, the script.
     bool LoadLevel(const std::string& path, std::string& error);
     bool LoadScript(const std::string& path, std::string& error);
@@ -45,7 +61,7 @@ public:
     bool Run(std::string& error);
     // One update (tests drive it step by step).
     bool Step(std::string& error);
-    // Ends the space: every actor removed, events drained.
+    // Ends the run: 23 to every actor, then every actor removed, events drained.
     void Shutdown();
 
     KxSpace* Space() const { return space_; }

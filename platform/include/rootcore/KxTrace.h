@@ -17,7 +17,8 @@ enum class KxTraceKind {
     Dropped,        // an event for a removed actor was dropped: code
     RecordAdded,    // addRecord created a record: machine
     RecordRemoved,  // removeRecord freed a record: machine
-    Message,        // a platform message: text
+    Message,        // a platform message: text; the interface and sound recorders use it with
+                    // machine "ui" or "sound", from the object, to the operation
     Attribute,      // an attribute was written: name, text of the value
     Skill,          // a skill was started (text "start") or ended ("end"): name, mode
 };

@@ -13,7 +13,11 @@
 #include "stagecore/KxSkill.h"
 
 class KxBehavior;
+class KxCollSphere;
+class KxDynBody;
+class KxDynWorld;
 class KxSpace;
+struct KxActorCollision;
 struct KxModel;
 
 class KxActor : public NiNode {
@@ -79,6 +83,24 @@ public:
     // Sub-actors in attachment order; iterator starts at 0. Null at the end.
     KxActor* GetNextSubActor(int& iterator) const;
 
+    // --- collision and dynamics (stagecore/KxCollision.h)
+    // A trigger sphere around node (this actor or one of its nodes; null: the actor itself),
+    // owned by the actor and valid while it lives. Null for a node of someone else or a
+    // radius that is not a positive finite number.
+    KxCollSphere* AddCollSphere(NiAVObject* node, float radius);
+    // Switches contacts, trigger hits and body collisions between this actor and other off
+    // (true) or on again (false), for both of them. Sweeps are not filtered.
+    void IgnoreCollWith(KxActor* other, bool ignore);
+    bool IsIgnoringCollWith(const KxActor* other) const;
+    // The actor's body; create makes one when there is none. Null otherwise.
+    KxDynBody* GetDynBody(bool create);
+    // Ends the body (pointers to it dangle from here); without one nothing happens.
+    void RemoveDynBody();
+    // The dynamics world of the actor's space (create makes it); null in no space.
+    KxDynWorld* GetDynWorld(bool create);
+    // Spheres, body and ignored actors; null until one is made.
+    KxActorCollision* GetCollision() const { return collision_; }
+
     // --- framework side ---
     // Builds the actor's nodes, skill table and default attributes from its model.
     void ApplyModel(const KxModel& model);
@@ -117,6 +139,8 @@ private:
     std::vector<KxBehavior*> behaviours_;
     std::vector<KxEventRef> pending_;
     std::uint64_t serial_;
+    KxActorCollision* collision_ = nullptr;
+    void ReleaseCollision();  // the destructor's part in Collision.cpp
     bool started_ = false;
     bool removed_ = false;
 };

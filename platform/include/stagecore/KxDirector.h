@@ -10,11 +10,8 @@ public:
     static KxDirector* instance();
 
     NiNode* GetSceneRoot() { return sceneRoot_; }
-    // Advances the clock by dt (the update loop).
-    void Tick(float dt) {
-        frameTime = dt;
-        clock += dt;
-    }
+    // Advances the clock by dt (the update loop); the camera's queued actions run down.
+    void Tick(float dt);
     // Back to time zero with an empty scene root (between host runs and tests).
     void Reset();
 

@@ -6,6 +6,7 @@
 //   behaviour spinner_bike          # the behaviour an added actor of this type gets
 //   node plunger - at 0 -20 5 rotate 0 0 1 1.5708 sphere 8
 //   node seat plunger at 0 0 10 box 5 5 1 0 0 0
+//   node face head texture 3        # a texture with 3 frames (NiTextureProperty), frame 0 shown
 //   skill press 0.5 speed 0 turn 0  # name, seconds, optional: loop, speed V, turn T
 //   attr BeltSpeed i 0              # default attribute: name, type letter (i f s), value
 //
@@ -32,6 +33,7 @@ struct KxModelNode {
     NiMatrix3 rotate;
     float scale = 1.0f;
     NiCollisionVolume volume;
+    int textureFrames = 0;  // more than 0: the node carries a texture with that many frames
 };
 
 struct KxModel {

@@ -85,6 +85,14 @@ public:
     // Queues e for every actor of this space.
     void SendEvent(KxEvent* e);
 
+    // A sphere of radius swept from start to end (world) against the solid volumes of the
+    // space, skipping ignore's subtree, hidden, switched-off and "nonsolid..." nodes. True on
+    // a hit: the first touch's fraction (0 when touching at the start), the point on the
+    // surface, the unit normal toward the sphere and the owning actor (null: no actor).
+    // False: fraction 1, actorHit null (also for input that is not finite).
+    bool CollideSegment(const NiPoint3& start, const NiPoint3& end, float radius, float& fraction, NiPoint3& normal,
+                        NiPoint3& point, KxActor*& actorHit, KxActor* ignore);
+
     // --- puzzle operations
     // Reads a level by name (a plain name: <level directory>/<name>.lvl); 0 on success.
     static int ReadPuzInfo(const char* name, PuzInfo& info);

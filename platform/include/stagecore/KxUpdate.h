@@ -3,9 +3,10 @@
 //   1. the space's frame and elapsed time, the director's clock;
 //   2. the poll (0) to every behaviour of every actor in the space's order, each drained;
 //   3. activities advance (motion, ends queue 19);
-//   4. the hooks of later stages (bodies and contacts, trigger spheres);
+//   4. dynamic bodies step and contacts are tested (52, 53), then trigger spheres (39);
 //   5. every timer period, 56 to every actor;
-//   6. drain; then actors still marked deleted leave the space, and drain again.
+//   6. drain; bodies that struck a surface lose the inward part of their velocity; then
+//      actors still marked deleted leave the space, and drain again.
 class KxSpace;
 
 struct KxUpdateHooks {

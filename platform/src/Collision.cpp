@@ -1,0 +1,513 @@
+// Sweeps, the level index behind them, trigger spheres and the actors' collision switches.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "CollisionIndex.h"
+#include "stagecore/KxActor.h"
+#include "stagecore/KxCollision.h"
+#include "stagecore/KxEventManager.h"
+#include "stagecore/KxSpace.h"
+
+namespace kxcoll {
+
+// The index rides on its space as extra data, so it lives and dies with the space.
+class KxCollisionIndexData : public NiExtraData {
+    NI_DECLARE_RTTI;
+    SpaceIndex index;
+};
+NI_IMPLEMENT_RTTI(KxCollisionIndexData, NiExtraData)
+
+namespace {
+// Cells per axis and cells per volume before the grid stops paying.
+constexpr int kMaxCellsPerAxis = 256;
+constexpr std::size_t kBigCellsFloor = 64;
+
+void grow(kxgeom::Aabb& a, const kxgeom::Aabb& b) {
+    a.min = {std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)};
+    a.max = {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)};
+}
+
+kxgeom::Aabb inflate(const kxgeom::Aabb& a, float by) {
+    const NiPoint3 d(by, by, by);
+    return {a.min - d, a.max + d};
+}
+}  // namespace
+
+bool IsLevelActor(const KxSpace& space, const KxActor* a) {
+    return a && (a == space.envActor || a->IsKindOf(KxEnv::m_RTTI));
+}
+
+Lineage TraceUp(const NiAVObject* node, const NiAVObject* root, const KxActor* ignore) {
+    Lineage l;
+    for (const NiAVObject* n = node; n; n = n->GetParent()) {
+        if (n->GetAppCulled()) l.culled = true;
+        if (std::strncmp(n->GetName(), "nonsolid", 8) == 0) l.nonsolid = true;
+        if (ignore && n == ignore) l.underIgnore = true;
+        if (!l.owner && n->IsKindOf(KxActor::m_RTTI)) l.owner = const_cast<KxActor*>(static_cast<const KxActor*>(n));
+        if (n == root) {
+            l.underRoot = true;
+            break;
+        }
+    }
+    return l;
+}
+
+// ---------------------------------------------------------------- the index
+SpaceIndex::Print SpaceIndex::printOf(const KxSpace& space) {
+    Print p;
+    int it = 0;
+    while (const KxActor* a = space.GetNextActor(nullptr, it)) {
+        ++p.actors;
+        p.serials += a->GetSerial() * 0x9E3779B97F4A7C15ull;
+    }
+    p.env = space.envActor;
+    p.slots = space.GetArrayCount();
+    return p;
+}
+
+bool SpaceIndex::Stale(const KxSpace& space) const { return !built_ || changed_ || !(printOf(space) == print_); }
+
+void SpaceIndex::collect(NiAVObject* node, const KxSpace& space) {
+    if (!node) return;
+    const bool isActor = node->IsKindOf(KxActor::m_RTTI);
+    if (isActor && !IsLevelActor(space, static_cast<KxActor*>(node))) return;  // read live
+    kxgeom::Shape s;
+    if (node->GetCollisionVolume().type != NiCollisionVolume::NONE && kxgeom::WorldShape(*node, s))
+        entries_.push_back({node, isActor ? nullptr : node, kxgeom::BoundsOf(s)});
+    if (NiNode* n = NiDynamicCast<NiNode>(node))
+        for (unsigned i = 0; i < n->GetArrayCount(); ++i) collect(n->GetAt(i), space);
+}
+
+void SpaceIndex::Rebuild(KxSpace& space) {
+    std::vector<Entry> previous;
+    previous.swap(entries_);
+    collect(&space, space);
+    // Level geometry seldom moves: when every volume kept its place the grid stands.
+    const bool same = std::equal(entries_.begin(), entries_.end(), previous.begin(), previous.end(),
+                                 [](const Entry& a, const Entry& b) {
+                                     return a.node == b.node && a.box.min == b.box.min && a.box.max == b.box.max;
+                                 });
+    if (!same || !built_) buildGrid();
+    stamp_.assign(entries_.size(), 0);
+    query_ = 0;
+    print_ = printOf(space);
+    built_ = true;
+    changed_ = false;
+}
+
+int SpaceIndex::cellOf(int axis, float v) const {
+    const double c = std::floor((double(v) - double(origin_[axis])) / double(cell_));
+    return static_cast<int>(std::clamp(c, 0.0, double(count_[axis] - 1)));
+}
+
+void SpaceIndex::buildGrid() {
+    big_.clear();
+    cellStart_.clear();
+    cellItems_.clear();
+    count_[0] = count_[1] = count_[2] = 0;
+    const std::size_t n = entries_.size();
+    if (n == 0) return;
+    kxgeom::Aabb all = entries_[0].box;
+    std::vector<float> sizes;
+    sizes.reserve(n);
+    for (const Entry& e : entries_) {
+        grow(all, e.box);
+        const NiPoint3 d = e.box.max - e.box.min;
+        sizes.push_back(std::max({d.x, d.y, d.z}));
+    }
+    // About one cell per volume over the axes the level really spans, and no smaller than a
+    // typical volume, so that most volumes sit in a few cells.
+    double ext[3];
+    bool flat[3] = {false, false, false};
+    for (int i = 0; i < 3; ++i) ext[i] = std::max(double(all.max[i]) - double(all.min[i]), 1e-3);
+    double s = std::max({ext[0], ext[1], ext[2]});
+    for (int pass = 0; pass < 3; ++pass) {
+        double prod = 1.0;
+        int k = 0;
+        for (int i = 0; i < 3; ++i)
+            if (!flat[i]) prod *= ext[i], ++k;
+        if (k == 0) break;
+        s = std::pow(prod / double(n), 1.0 / k);
+        bool more = false;
+        for (int i = 0; i < 3; ++i)
+            if (!flat[i] && ext[i] < s) flat[i] = more = true;
+        if (!more) break;
+    }
+    std::nth_element(sizes.begin(), sizes.begin() + n / 2, sizes.end());
+    s = std::max({s, double(sizes[n / 2]), 1e-3});
+    for (;;) {
+        std::size_t total = 1;
+        for (int i = 0; i < 3; ++i) {
+            count_[i] = static_cast<int>(std::clamp(std::ceil(ext[i] / s), 1.0, double(kMaxCellsPerAxis)));
+            total *= std::size_t(count_[i]);
+        }
+        if (total <= 4 * n + 64) break;
+        s *= 1.25;
+    }
+    cell_ = static_cast<float>(s);
+    origin_ = all.min;
+    const std::size_t total = std::size_t(count_[0]) * count_[1] * count_[2];
+    const std::size_t bigLimit = std::max(kBigCellsFloor, total / 8);
+
+    struct Range {
+        int lo[3], hi[3];
+    };
+    std::vector<Range> ranges(n);
+    std::vector<char> isBig(n, 0);
+    std::vector<std::uint32_t> counts(total + 1, 0);
+    for (std::size_t e = 0; e < n; ++e) {
+        Range& r = ranges[e];
+        std::size_t cells = 1;
+        for (int i = 0; i < 3; ++i) {
+            r.lo[i] = cellOf(i, entries_[e].box.min[i]);
+            r.hi[i] = cellOf(i, entries_[e].box.max[i]);
+            cells *= std::size_t(r.hi[i] - r.lo[i] + 1);
+        }
+        if (cells > bigLimit) {
+            isBig[e] = 1;
+            big_.push_back(static_cast<std::uint32_t>(e));
+            continue;
+        }
+        for (int z = r.lo[2]; z <= r.hi[2]; ++z)
+            for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+                for (int x = r.lo[0]; x <= r.hi[0]; ++x) ++counts[(std::size_t(z) * count_[1] + y) * count_[0] + x];
+    }
+    cellStart_.assign(total + 1, 0);
+    for (std::size_t c = 0; c < total; ++c) cellStart_[c + 1] = cellStart_[c] + counts[c];
+    cellItems_.resize(cellStart_[total]);
+    std::vector<std::uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (std::size_t e = 0; e < n; ++e) {
+        if (isBig[e]) continue;
+        const Range& r = ranges[e];
+        for (int z = r.lo[2]; z <= r.hi[2]; ++z)
+            for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+                for (int x = r.lo[0]; x <= r.hi[0]; ++x)
+                    cellItems_[fill[(std::size_t(z) * count_[1] + y) * count_[0] + x]++] = static_cast<std::uint32_t>(e);
+    }
+}
+
+void SpaceIndex::addEntry(KxSpace& space, std::uint32_t e, const kxgeom::Aabb* box, const KxActor* ignore,
+                          std::vector<Item>& out) {
+    NiAVObject* node = entries_[e].node;
+    Item item{node, {}, {}};
+    if (!kxgeom::WorldShape(*node, item.shape)) return;
+    if (box && !kxgeom::BoundsOf(item.shape).Overlaps(*box)) return;
+    item.lineage = TraceUp(node, &space, ignore);
+    // Gone from the space, or carried off by an actor since the index was built.
+    if (!item.lineage.underRoot || (item.lineage.owner && !IsLevelActor(space, item.lineage.owner))) return;
+    out.push_back(item);
+}
+
+float ReachOf(const NiAVObject& node) {
+    const NiCollisionVolume& v = node.GetCollisionVolume();
+    const float size = v.type == NiCollisionVolume::SPHERE ? std::fabs(v.radius) : v.halfExtents.Length();
+    return (v.center.Length() + size) * std::fabs(node.GetWorldScale());
+}
+
+void SpaceIndex::addActors(KxSpace& space, const kxgeom::Aabb* box, const Ray* ray, const KxActor* ignore,
+                           std::vector<Item>& out) {
+    int it = 0;
+    while (KxActor* a = space.GetNextActor(nullptr, it)) {
+        if (a->space != &space || IsLevelActor(space, a)) continue;
+        ForEachOwnVolume(a, a, [&](NiAVObject* node) {
+            // Most actors' volumes are far from the query: leave them before any matrix work
+            // (numbers that are not finite fail no test here and are refused below).
+            const NiPoint3& c = node->GetWorldTranslate();
+            const float reach = ReachOf(*node);
+            if (box && (c.x + reach < box->min.x || c.x - reach > box->max.x || c.y + reach < box->min.y ||
+                        c.y - reach > box->max.y || c.z + reach < box->min.z || c.z - reach > box->max.z))
+                return;
+            if (ray) {
+                const NiPoint3 d = c - ray->origin;
+                const float along = d * ray->dir;
+                if (along < -reach || (d - ray->dir * along).SqrLength() > reach * reach) return;
+            }
+            Item item{node, {}, {}};
+            if (!kxgeom::WorldShape(*node, item.shape)) return;
+            if (box && !kxgeom::BoundsOf(item.shape).Overlaps(*box)) return;
+            item.lineage = TraceUp(node, &space, ignore);
+            if (item.lineage.underRoot) out.push_back(item);
+        });
+    }
+}
+
+void SpaceIndex::nextQuery() {
+    if (++query_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        query_ = 1;
+    }
+}
+
+void SpaceIndex::Gather(KxSpace& space, const kxgeom::Aabb& box, const KxActor* ignore, std::vector<Item>& out) {
+    nextQuery();
+    if (!cellStart_.empty()) {
+        int lo[3], hi[3];
+        bool outside = false;
+        for (int i = 0; i < 3; ++i) {
+            const float gridMax = origin_[i] + cell_ * count_[i];
+            if (box.max[i] < origin_[i] || box.min[i] > gridMax) outside = true;
+            lo[i] = cellOf(i, box.min[i]);
+            hi[i] = cellOf(i, box.max[i]);
+        }
+        if (!outside)
+            for (int z = lo[2]; z <= hi[2]; ++z)
+                for (int y = lo[1]; y <= hi[1]; ++y)
+                    for (int x = lo[0]; x <= hi[0]; ++x) {
+                        const std::size_t c = (std::size_t(z) * count_[1] + y) * count_[0] + x;
+                        for (std::uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
+                            const std::uint32_t e = cellItems_[k];
+                            if (stamp_[e] == query_) continue;
+                            stamp_[e] = query_;
+                            addEntry(space, e, &box, ignore, out);
+                        }
+                    }
+    }
+    for (std::uint32_t e : big_) addEntry(space, e, &box, ignore, out);
+    addActors(space, &box, nullptr, ignore, out);
+}
+
+void SpaceIndex::GatherRay(KxSpace& space, const NiPoint3& origin, const NiPoint3& dir, std::vector<Item>& out) {
+    nextQuery();
+    if (!cellStart_.empty()) {
+        // Walk the cells the ray crosses, in order (a 3D digital differential analyser).
+        double o[3] = {origin.x, origin.y, origin.z}, u[3] = {dir.x, dir.y, dir.z};
+        double t0 = 0.0, t1 = 1e300;
+        bool miss = false;
+        for (int i = 0; i < 3 && !miss; ++i) {
+            const double lo = origin_[i], hi = lo + double(cell_) * count_[i];
+            if (std::fabs(u[i]) < 1e-12) {
+                miss = o[i] < lo || o[i] > hi;
+                continue;
+            }
+            double a = (lo - o[i]) / u[i], b = (hi - o[i]) / u[i];
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+            miss = t0 > t1;
+        }
+        if (!miss) {
+            int cell[3], step[3];
+            double tMax[3], tDelta[3];
+            for (int i = 0; i < 3; ++i) {
+                const double p = o[i] + u[i] * t0;
+                cell[i] = static_cast<int>(
+                    std::clamp(std::floor((p - origin_[i]) / cell_), 0.0, double(count_[i] - 1)));
+                if (std::fabs(u[i]) < 1e-12) {
+                    step[i] = 0;
+                    tMax[i] = tDelta[i] = 1e300;
+                } else {
+                    step[i] = u[i] > 0.0 ? 1 : -1;
+                    const double boundary = origin_[i] + double(cell_) * (cell[i] + (step[i] > 0 ? 1 : 0));
+                    tMax[i] = (boundary - o[i]) / u[i];
+                    tDelta[i] = double(cell_) / std::fabs(u[i]);
+                }
+            }
+            for (;;) {
+                const std::size_t c = (std::size_t(cell[2]) * count_[1] + cell[1]) * count_[0] + cell[0];
+                for (std::uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
+                    const std::uint32_t e = cellItems_[k];
+                    if (stamp_[e] == query_) continue;
+                    stamp_[e] = query_;
+                    addEntry(space, e, nullptr, nullptr, out);
+                }
+                int axis = 0;
+                if (tMax[1] < tMax[axis]) axis = 1;
+                if (tMax[2] < tMax[axis]) axis = 2;
+                if (tMax[axis] > t1 || step[axis] == 0) break;
+                cell[axis] += step[axis];
+                if (cell[axis] < 0 || cell[axis] >= count_[axis]) break;
+                tMax[axis] += tDelta[axis];
+            }
+        }
+    }
+    for (std::uint32_t e : big_) addEntry(space, e, nullptr, nullptr, out);
+    const Ray ray{origin, dir};
+    addActors(space, nullptr, &ray, nullptr, out);
+}
+
+SpaceIndex& UncheckedIndexOf(KxSpace& space) {
+    auto* data = static_cast<KxCollisionIndexData*>(space.GetExtraData(KxCollisionIndexData::m_RTTI));
+    if (!data) {
+        data = new KxCollisionIndexData();
+        space.SetExtraData(data);
+    }
+    return data->index;
+}
+
+SpaceIndex& IndexOf(KxSpace& space) {
+    SpaceIndex& index = UncheckedIndexOf(space);
+    if (index.Stale(space)) index.Rebuild(space);
+    return index;
+}
+
+// ---------------------------------------------------------------- the sweep
+bool Sweep(KxSpace& space, const SweepQuery& q, SweepResult& out) {
+    static std::vector<Item> items;
+    items.clear();
+    const NiPoint3 end = q.start + q.delta;
+    kxgeom::Aabb box{q.start, q.start};
+    grow(box, {end, end});
+    IndexOf(space).Gather(space, inflate(box, q.radius + kxgeom::kTouchTolerance), q.ignore, items);
+
+    const float length = q.delta.Length();
+    const kxgeom::Sphere moving{q.start, q.radius};
+    bool any = false;
+    float bestFacing = 0.0f, bestDepth = 0.0f;
+    for (const Item& item : items) {
+        if (!IsSolid(item)) continue;
+        KxActor* owner = item.lineage.owner;
+        if (q.pairsOf && owner && owner != q.pairsOf && q.pairsOf->IsIgnoringCollWith(owner)) continue;
+        kxgeom::SweepHit h;
+        if (!kxgeom::SweepSphere(moving, q.delta, item.shape, h)) continue;
+        // How squarely it meets the surface, and how deep it starts in it: ties of fraction go
+        // to the surface most against the move, then the deepest.
+        const float facing = length > 0.0f ? (h.normal * q.delta) / length : 0.0f;
+        if (h.atStart && q.approachOnly && facing >= -1e-5f) continue;  // sliding along or leaving
+        const float depth = (q.start - h.point) * h.normal - q.radius;
+        const float tie = 1e-6f;
+        const bool better = !any || h.fraction < out.fraction - tie ||
+                            (h.fraction <= out.fraction + tie &&
+                             (facing < bestFacing - tie || (facing <= bestFacing + tie && depth < bestDepth)));
+        if (!better) continue;
+        any = true;
+        out = {h.fraction, h.point, h.normal, item.node, owner};
+        bestFacing = facing;
+        bestDepth = depth;
+    }
+    return any;
+}
+
+}  // namespace kxcoll
+
+// ---------------------------------------------------------------- KxSpace
+bool KxSpace::CollideSegment(const NiPoint3& start, const NiPoint3& end, float radius, float& fraction,
+                             NiPoint3& normal, NiPoint3& point, KxActor*& actorHit, KxActor* ignore) {
+    fraction = 1.0f;
+    actorHit = nullptr;
+    if (!kxgeom::IsFinite(start) || !kxgeom::IsFinite(end) || !std::isfinite(radius)) return false;
+    const NiPoint3 delta = end - start;
+    if (!kxgeom::IsFinite(delta)) return false;  // finite ends whose difference overflows
+    kxcoll::SweepQuery q;
+    q.start = start;
+    q.delta = delta;
+    q.radius = std::max(radius, 0.0f);
+    q.ignore = ignore;
+    kxcoll::SweepResult r;
+    if (!kxcoll::Sweep(*this, q, r)) return false;
+    fraction = r.fraction;
+    normal = r.normal;
+    point = r.point;
+    actorHit = r.owner;
+    return true;
+}
+
+void KxCollisionChanged(KxSpace* space) {
+    if (space) kxcoll::UncheckedIndexOf(*space).MarkChanged();
+}
+
+// ---------------------------------------------------------------- spheres and switches
+KxCollSphere::KxCollSphere(KxActor* owner, NiAVObject* node, float r)
+    : radius(r), owner_(owner), node_(node), keep_(node && node != owner ? node : nullptr) {}
+
+KxCollSphere* KxActor::AddCollSphere(NiAVObject* node, float radius) {
+    if (!std::isfinite(radius) || radius <= 0.0f) return nullptr;
+    if (node) {
+        const NiAVObject* up = node;
+        while (up && up != this) up = up->GetParent();
+        if (!up) return nullptr;  // someone else's node
+    }
+    if (!collision_) collision_ = new KxActorCollision();
+    collision_->spheres.push_back(std::make_unique<KxCollSphere>(this, node, radius));
+    return collision_->spheres.back().get();
+}
+
+void KxActor::IgnoreCollWith(KxActor* other, bool ignore) {
+    if (!other || other == this) return;
+    auto set = [ignore](KxActor* a, std::uint64_t serial) {
+        if (!a->collision_) {
+            if (!ignore) return;
+            a->collision_ = new KxActorCollision();
+        }
+        auto& list = a->collision_->ignored;
+        const auto at = std::find(list.begin(), list.end(), serial);
+        if (ignore && at == list.end()) list.push_back(serial);
+        if (!ignore && at != list.end()) list.erase(at);
+    };
+    set(this, other->GetSerial());
+    set(other, GetSerial());
+}
+
+bool KxActor::IsIgnoringCollWith(const KxActor* other) const {
+    if (!other || !collision_) return false;
+    const auto& list = collision_->ignored;
+    return std::find(list.begin(), list.end(), other->GetSerial()) != list.end();
+}
+
+void KxActor::ReleaseCollision() {
+    delete collision_;
+    collision_ = nullptr;
+}
+
+// ---------------------------------------------------------------- events
+KxSphereHitEvent::KxSphereHitEvent(KxActor* actor, KxCollSphere* sphere, NiAVObject* node)
+    : KxEvent(39, kClass), actor_(actor), sphere_(sphere), node_(node) {
+    if (actor_) actor_->IncRefCount();
+    if (node_) node_->IncRefCount();
+}
+KxSphereHitEvent::~KxSphereHitEvent() {
+    if (node_) node_->DecRefCount();
+    if (actor_) actor_->DecRefCount();
+}
+
+KxContactEvent::KxContactEvent(EventEnum code, KxActor* other, NiAVObject* node, const NiPoint3& point,
+                               const NiPoint3& normal)
+    : KxEvent(code, kClass), other_(other), node_(node), point_(point), normal_(normal) {
+    if (other_) other_->IncRefCount();
+    if (node_) node_->IncRefCount();
+}
+KxContactEvent::~KxContactEvent() {
+    if (node_) node_->DecRefCount();
+    if (other_) other_->DecRefCount();
+}
+
+// ---------------------------------------------------------------- trigger spheres
+void KxTestCollSpheres(KxSpace* space) {
+    if (!space) return;
+    std::vector<NiPointer<KxActor>> actors;
+    int it = 0;
+    while (KxActor* a = space->GetNextActor(nullptr, it)) actors.emplace_back(a);
+    for (KxActor* owner : actors) {
+        if (owner->space != space || owner->IsRemoved() || !owner->GetCollision()) continue;
+        // The list may grow while events are made; index, not iterators.
+        auto& spheres = owner->GetCollision()->spheres;
+        for (std::size_t s = 0; s < spheres.size(); ++s) {
+            KxCollSphere* sphere = spheres[s].get();
+            NiAVObject* node = sphere->GetNode() ? sphere->GetNode() : owner;
+            const kxcoll::Lineage where = kxcoll::TraceUp(node, space, nullptr);
+            if (!node->GetBVsEnabled() || where.culled || !where.underRoot || where.owner != owner) continue;
+            kxgeom::Shape trigger;
+            trigger.sphere = {node->GetWorldTranslate(), sphere->radius * std::fabs(node->GetWorldScale())};
+            if (!kxgeom::IsFinite(trigger.sphere.center) || !std::isfinite(trigger.sphere.radius)) continue;
+            for (KxActor* other : actors) {
+                if (other == owner || other->space != space || other->IsRemoved() ||
+                    kxcoll::IsLevelActor(*space, other) || owner->IsIgnoringCollWith(other))
+                    continue;
+                bool inside = false;
+                kxcoll::ForEachOwnVolume(other, other, [&](NiAVObject* v) {
+                    if (inside || !v->GetBVsEnabled()) return;
+                    const float apart = trigger.sphere.radius + kxcoll::ReachOf(*v);
+                    if ((v->GetWorldTranslate() - trigger.sphere.center).SqrLength() > apart * apart) return;
+                    const kxcoll::Lineage l = kxcoll::TraceUp(v, space, nullptr);
+                    kxgeom::Shape body;
+                    inside = l.underRoot && !l.culled && !l.nonsolid && kxgeom::WorldShape(*v, body) &&
+                             kxgeom::Overlap(trigger, body);
+                });
+                if (inside)
+                    if (KxEvent* e = new (std::nothrow) KxSphereHitEvent(other, sphere, sphere->GetNode()))
+                        KxEventManager::SendEvent(owner, e);
+            }
+        }
+    }
+}

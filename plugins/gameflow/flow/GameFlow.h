@@ -1,0 +1,62 @@
+#pragma once
+// The game flow's module-level objects: the switches and the tools that the set-up of the
+// game-flow actor makes and its teardown frees, shared by every state of the plug-in.
+#include <string>
+
+#include "ni/NiRefObject.h"
+
+class KxActor;
+class KxSpace;
+class NiPick;
+class ControlPanel;
+class DebugWindow;
+class MessageWindow;
+class SelectionManager;
+class ToolBox;
+
+namespace gameflow {
+
+// Settings read at set-up.
+extern bool puzzleEditorEnabled;  // ConfigState "PuzzleEditor"
+extern bool hintsEnabled;         // ConfigState "Hints"
+extern bool useEnvLights;         // ConfigState "UseEnvLights"
+extern int hintsLeft;
+
+// Switches of the running game.
+extern bool editorMode;      // the puzzle editor is on (only while puzzleEditorEnabled)
+extern bool puzzleRunning;   // Go is on
+extern bool smartCamOn;
+extern bool autoPlayMode;    // an editor key switches it
+extern bool sequenceActive;  // a cut-scene, loading or goal sequence plays
+extern bool demoRunning;
+extern bool modalDialogOpen;
+
+// The one space of the game, "MainSpace", and the name of the space last read.
+extern NiPointer<KxSpace> currentSpace;
+extern std::string currentSpaceName;
+// The selected actor; written only by the selection set.
+extern KxActor* selectedActor;
+// Solution playback: 0 idle, 1 old actors removed, 2 solved layout in place.
+extern int stagedLoadState;
+
+// Tools made by the set-up and deleted by the teardown; null outside that span.
+extern MessageWindow* messageWindow;
+extern NiPick* mousePick;
+extern ControlPanel* controlPanel;
+extern SelectionManager* selectionManager;
+extern ToolBox* toolBox;          // only when the editor is allowed
+extern DebugWindow* debugWindow;  // only when the editor is allowed
+
+// Polls that reported a rendered frame, and a screenshot the next poll takes.
+extern long frameCounter;
+extern std::string pendingScreenshotName;
+extern bool showPanelAfterScreenshot;
+
+// Takes one actor out of the space (the input machine's poll does it for every actor the
+// space reports deleted); with returnToManager the actor manager keeps it.
+void removeActor(const NiPointer<KxActor>& actor, KxSpace* space, bool returnToManager);
+// Solution playback, one step per call (the input machine's poll calls it while its state
+// is 1).
+void loadSolutionStep(KxActor* behaviourActor);
+
+}  // namespace gameflow

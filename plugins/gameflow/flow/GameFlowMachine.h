@@ -1,0 +1,82 @@
+#pragma once
+// The game-flow machine: the skeleton of the whole game (start-up, menus, play, camera drags,
+// cut-scenes, goal and abort, the editor's file commands) and the record of its actor.
+#include <memory>
+#include <string>
+
+#include "flow/Tools.h"
+#include "frame/Frame.h"
+#include "interface/Interface.h"
+#include "ni/NiMatrix3.h"
+#include "ni/NiPoint3.h"
+#include "stagecore/KxUI.h"
+
+class KxActor;
+
+namespace gameflow {
+
+// One per game-flow actor. Fields in the order the game's states use them; the history
+// slots of the six composites are plain fields, written when a composite is left.
+struct GameFlowRecord {
+    float keyRampTime = 1.0f;
+    NiPointer<KxUIButton> lockButton;
+    NiPointer<KxUIButton> modeButton;
+    float keyRampElapsed = 0.0f;
+    KxState* mainHistory = nullptr;
+    bool connectionToolActive = false;
+    bool fadeInPending = false;
+    bool cameraRestorePending = false;
+    bool replayRequested = false;
+    bool draggingUnit = false;
+    bool playFlag = false;
+    std::string nextSpaceName;
+    bool mouseDragBlocked = false;
+    bool showButtonsPending = false;
+    int replayCameraIndex = 0;
+    NiPoint3 savedCameraPosition;
+    NiMatrix3 savedCameraRotation;
+    bool keepUnitMenu = false;
+    std::unique_ptr<UnitMenu> unitMenu;
+    NiPoint3 grabOffset;
+    float portalExitDelay = 0.0f;
+    KxActor* menuUnit = nullptr;
+    bool replayMode = false;
+    bool poseRestorePending = false;
+    bool selectMissionOnLoad = false;
+    bool reopenUnitMenu = false;
+    bool infoRequested = false;
+    bool snapToGrid = true;
+    bool spareFlag = true;
+    std::string orientationValue;
+    bool dragPlacedValid = false;
+    bool dragMoved = false;
+    UnitHint hint;
+    KxState* menusHistory = nullptr;
+    // Menus: the next menu or exit a command chose (null: stay), the menu on show.
+    const char* wantedBranch = nullptr;
+    const char* currentMenu = nullptr;
+    bool menuBuildPending = false;
+    int briefingPage = 1;
+    int missionChapter = 1;
+    NavInOutMode navInOut;
+    NavOrbitMode navOrbit;
+    NavPivotMode navPivot;
+    NavSlideMode navSlide;
+    KxState* startHistory = nullptr;
+    KxState* editorFileHistory = nullptr;
+    KxState* playHistory = nullptr;
+    HoverTracker hover;
+    KxState* lockHistory = nullptr;
+    UnitDrag unitDrag;
+};
+
+class GameFlowMachine final : public frame::Machine<GameFlowRecord> {
+public:
+    GameFlowMachine();
+};
+
+// The set-up of the game-flow actor (initActor) and the teardown on 23.
+void setUpGame(GameFlowRecord& r, KxBehavior* b);
+void shutdownGame(GameFlowRecord& r, KxBehavior* b);
+
+}  // namespace gameflow

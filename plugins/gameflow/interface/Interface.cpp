@@ -1,0 +1,12 @@
+// Bodies that the play interface's own work fills in.
+#include "interface/Interface.h"
+
+namespace gameflow {
+void clearCrewButtons() {}
+void hidePanelButtons() {}
+void showPanelButtons() {}
+void handleEditorKey(KxActor*, int) {}
+void saveScreenshot(const std::string&) {}
+void createRenderModes() {}
+void releaseRenderModes() {}
+}  // namespace gameflow

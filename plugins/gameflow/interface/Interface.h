@@ -1,0 +1,57 @@
+#pragma once
+// The play interface as the game flow's set-up makes it: the control panel, the unit menu,
+// hint and drag, the navigation modes, the toolbox and the render modes. Each tool here is
+// the shell its own work fills in; the set-up and the teardown make and free them.
+#include <string>
+
+class KxActor;
+class KxButtonEvent;
+class KxSpace;
+
+// The screen frame and menu presenter.
+class ControlPanel {
+public:
+    // One step of the panel's animations, on every poll.
+    void update() {}
+};
+
+// The menu of the selected unit.
+class UnitMenu {
+public:
+    bool isOpen() const { return open; }
+    bool open = false;
+};
+
+// A solution hint on the selected unit.
+class UnitHint {};
+
+// The drag of the selected unit.
+class UnitDrag {};
+
+// The camera's four drag modes.
+class NavInOutMode {};
+class NavOrbitMode {};
+class NavPivotMode {};
+class NavSlideMode {};
+
+// The editor's toolbox.
+class ToolBox {
+public:
+    // A click on one of its buttons ("TB...").
+    void handleClick(KxButtonEvent*) {}
+};
+
+namespace gameflow {
+// The crew buttons of the panel: the list they are made from is emptied at teardown.
+void clearCrewButtons();
+// The panel's own buttons around a tool, menu, hint or cut-scene.
+void hidePanelButtons();
+void showPanelButtons();
+// The editor's key handling, offered every key press before the key counts as held.
+void handleEditorKey(KxActor* actor, int key);
+// The editor's screenshot of the frame, under a file name.
+void saveScreenshot(const std::string& name);
+// The render-mode properties of the space.
+void createRenderModes();
+void releaseRenderModes();
+}  // namespace gameflow

@@ -1,0 +1,255 @@
+// The kxhost command as a user meets it: the real binary, run as a child process. Bad input
+// ends with exit status 1 (a run failure) or 2 (bad usage) and a message on stderr that
+// names the file and line at fault; never with a signal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Harness.h"
+
+extern char** environ;
+
+using testing_support::TestPluginDir;
+
+namespace {
+
+const std::string kData = KX_DATA_DIR;
+// A hung host fails its test instead of stalling the suite.
+constexpr auto kTimeLimit = std::chrono::seconds(60);
+
+struct Outcome {
+    bool exited = false;  // false: a signal ended it (or it hung and was killed)
+    int status = -1;      // the exit status when it exited
+    int signal = 0;
+    std::string out, err;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    if (o.exited) os << "exit " << o.status;
+    else os << "signal " << o.signal;
+    return os << "\n--- stderr:\n" << o.err << "--- stdout (start):\n" << o.out.substr(0, 2000);
+}
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs kxhost with args (no shell); its stdout and stderr go to files in dir.
+Outcome runHost(const std::vector<std::string>& args, const std::filesystem::path& dir) {
+    Outcome o;
+    const std::string outPath = (dir / "stdout.txt").string(), errPath = (dir / "stderr.txt").string();
+    std::vector<std::string> words{KX_HOST_EXE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, KX_HOST_EXE, &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
+        o.err = std::string("posix_spawn failed: ") + std::strerror(spawned);
+        return o;
+    }
+    int wstatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &wstatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &wstatus, 0);
+        o.out = slurp(outPath);
+        o.err = "kxhost did not finish within the time limit\n" + slurp(errPath);
+        o.signal = SIGKILL;
+        return o;
+    }
+    o.exited = WIFEXITED(wstatus);
+    if (o.exited) o.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
+    o.out = slurp(outPath);
+    o.err = slurp(errPath);
+    return o;
+}
+
+// A temporary directory per test, for its files and the host's output.
+class HostCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir_ = std::filesystem::temp_directory_path() / ("kxcli-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    Outcome run(const std::vector<std::string>& args) { return runHost(args, dir_); }
+
+    std::filesystem::path dir_;
+};
+
+// ---------------------------------------------------------------- bad levels
+// The bad level files of the stage tests, given to the command.
+struct BadLevel {
+    const char* name;
+    const char* text;
+    const char* message;  // after "file:"
+};
+
+const BadLevel kBadLevels[] = {
+    {"UnknownKey", "space T\nbogus 1\n", ":2: space, option or actor (not \"bogus\")"},
+    {"UnknownActorKey", "actor TESTPROBE p\n  colour red\nend\n", ":2: at, rotate, scale, attr, carrier or end (not \"colour\")"},
+    {"MissingField", "actor TESTPROBE\nend\n", ":1: actor TYPE INSTANCE [BEHAVIOUR]"},
+    {"BadNumber", "actor TESTPROBE p\n  at 1 x 3\nend\n", ":2: at X Y Z (three finite numbers)"},
+    {"NotFinite", "actor TESTPROBE p\n  at 1 nan 3\nend\n", ":2: at X Y Z (three finite numbers)"},
+    {"Infinite", "actor TESTPROBE p\n  at 1 1e999 3\nend\n", ":2: at X Y Z (three finite numbers)"},
+    {"ZeroAxis", "actor TESTPROBE p\n  rotate 0 0 0 1\nend\n", ":2: rotate AX AY AZ ANGLE (a non-zero axis and finite numbers)"},
+    {"BadAttrType", "actor TESTPROBE p\n  attr A x 1\nend\n", ":2: attr NAME i|f|s VALUE"},
+    {"UnknownType", "actor NOSUCHTYPE p\nend\n", ":1: a known type code: no model for the type code NOSUCHTYPE in " KX_DATA_DIR "/models"},
+    {"PathAsType", "actor ../TESTPROBE p\nend\n", ":1: a known type code: \"../TESTPROBE\" is not a type code"},
+    {"UnknownBehaviour", "actor TESTPROBE p no_such_behaviour\nend\n", ":1: a behaviour that a plug-in has (\"no_such_behaviour\" is not)"},
+    {"DuplicateInstance", "actor TESTPROBE p\nend\nactor TESTPROBE p\nend\n", ":3: an instance name not used above (\"p\" is)"},
+    {"CycleOfCarriers", "actor TESTPROBE a\n  carrier b\nend\nactor TESTPROBE b\n  carrier a\nend\n", ":2: a carrier defined above (\"b\" is not)"},
+    {"SelfCarrier", "actor TESTPROBE a\n  carrier a\nend\n", ":2: a carrier defined above (\"a\" is not)"},
+    {"UnknownCarrierNode", "actor TESTPROBE a\nend\nactor TESTPROBE b\n  carrier a nose\nend\n", ":3: a node \"nose\" of a"},
+    {"MissingEnd", "actor TESTPROBE a\n  at 0 0 0\n", ":1: an end for this actor"},
+    {"OpenQuote", "actor TESTPROBE a\n  attr L s \"open\nend\n", ":2: a closing quote"},
+};
+
+void PrintTo(const BadLevel& c, std::ostream* os) { *os << c.name; }
+
+class HostCliBadLevel : public HostCli, public ::testing::WithParamInterface<BadLevel> {};
+
+TEST_P(HostCliBadLevel, ExitsWithStatus1AndFileLineMessage) {
+    const BadLevel& c = GetParam();
+    const std::string level = write(std::string(c.name) + ".lvl", c.text);
+    const Outcome o = run({"run", level, "--plugins", TestPluginDir(), "--data", kData, "--updates", "1"});
+    ASSERT_TRUE(o.exited) << o;
+    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_NE(o.err.find("kxhost: " + level + c.message + "\n"), std::string::npos) << o;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostCliBadLevel, ::testing::ValuesIn(kBadLevels),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- other bad input
+// Arguments may name "{dir}" (the test's directory), "{plugins}", "{data}" and "{demo}"
+// (the demo level); the message likewise.
+struct BadRun {
+    const char* name;
+    std::vector<std::string> args;
+    const char* script;  // written to {dir}/input.script when not null
+    int status;
+    const char* message;
+};
+
+const BadRun kBadRuns[] = {
+    {"NoCommand", {}, nullptr, 2, "usage: kxhost run LEVEL"},
+    {"UnknownCommand", {"fly"}, nullptr, 2, "kxhost: unknown command fly\nusage: kxhost run LEVEL"},
+    {"RunWithoutLevel", {"run", "--updates", "1"}, nullptr, 2, "kxhost: run needs a LEVEL file"},
+    {"UnknownOption", {"run", "{demo}", "--plugins", "{plugins}", "--bogus"}, nullptr, 2,
+     "kxhost: unknown option --bogus\nusage: kxhost run LEVEL"},
+    {"UpdatesNotANumber", {"run", "{demo}", "--updates", "ten"}, nullptr, 2, "kxhost: --updates needs a whole number"},
+    {"UpdatesFraction", {"run", "{demo}", "--updates", "1.5"}, nullptr, 2, "kxhost: --updates needs a whole number"},
+    {"UpdatesNegative", {"run", "{demo}", "--updates", "-3"}, nullptr, 2, "kxhost: --updates needs a whole number"},
+    {"UpdatesTrailingText", {"run", "{demo}", "--updates", "5x"}, nullptr, 2, "kxhost: --updates needs a whole number"},
+    {"UpdatesWithoutValue", {"run", "{demo}", "--updates"}, nullptr, 2, "kxhost: --updates needs a whole number"},
+    {"MissingLevel", {"run", "{dir}/absent.lvl", "--plugins", "{plugins}"}, nullptr, 1,
+     "kxhost: {dir}/absent.lvl: cannot be read"},
+    {"LevelIsADirectory", {"run", "{dir}", "--plugins", "{plugins}"}, nullptr, 1, "kxhost: {dir}: cannot be read"},
+    {"PluginDirectoryMissing", {"run", "{demo}", "--plugins", "{dir}/no-such-dir"}, nullptr, 1,
+     "kxhost: cannot read the plug-in directory {dir}/no-such-dir"},
+    {"BadScriptLine", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
+     "# Go, then a line without its time\nat 0.5 event * 43\nat soon event * 43\n", 1,
+     "kxhost: {dir}/input.script:3: at SECONDS event INSTANCE CODE"},
+    {"BadScriptCode", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
+     "at 0.5 event * -43\n", 1, "kxhost: {dir}/input.script:1: at SECONDS event INSTANCE CODE"},
+    {"MissingScript", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/absent.script"}, nullptr, 1,
+     "kxhost: {dir}/absent.script: cannot be read"},
+    {"TraceCannotBeWritten", {"run", "{demo}", "--plugins", "{plugins}", "--trace", "{dir}/no-such-dir/trace"},
+     nullptr, 1, "kxhost: cannot write the trace file {dir}/no-such-dir/trace"},
+};
+
+void PrintTo(const BadRun& c, std::ostream* os) { *os << c.name; }
+
+class HostCliBadRun : public HostCli, public ::testing::WithParamInterface<BadRun> {
+protected:
+    std::string expand(std::string s) const {
+        const std::pair<std::string, std::string> names[] = {
+            {"{dir}", dir_.string()}, {"{plugins}", TestPluginDir()}, {"{data}", kData},
+            {"{demo}", kData + "/levels/demo.lvl"}};
+        for (const auto& [from, to] : names)
+            for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+                s.replace(at, from.size(), to);
+        return s;
+    }
+};
+
+TEST_P(HostCliBadRun, ExitsWithItsStatusAndAClearMessage) {
+    const BadRun& c = GetParam();
+    if (c.script) write("input.script", c.script);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(expand(a));
+    const Outcome o = run(args);
+    ASSERT_TRUE(o.exited) << o;
+    EXPECT_EQ(o.status, c.status) << o;
+    EXPECT_NE(o.err.find(expand(c.message)), std::string::npos) << o;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostCliBadRun, ::testing::ValuesIn(kBadRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- good runs
+TEST_F(HostCli, HelpPrintsTheUsageAndSucceeds) {
+    const Outcome o = run({"--help"});
+    ASSERT_TRUE(o.exited) << o;
+    EXPECT_EQ(o.status, 0) << o;
+    EXPECT_EQ(o.out.rfind("usage: kxhost run LEVEL", 0), 0u) << o;
+    EXPECT_NE(o.out.find("exit status:"), std::string::npos) << o;
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(HostCli, DemoRunEndsWithADoneRecordAndNothingDropped) {
+    const std::string trace = (dir_ / "trace.jsonl").string();
+    const Outcome o = run({"run", kData + "/levels/demo.lvl", "--plugins", TestPluginDir(), "--input",
+                           kData + "/levels/demo.script", "--seconds", "2.5", "--trace", trace});
+    ASSERT_TRUE(o.exited) << o;
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(o.out, "");  // the trace went to its file
+    std::vector<std::string> lines;
+    std::istringstream in(slurp(trace));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GT(lines.size(), 1u);
+    const std::string& last = lines.back();
+    EXPECT_NE(last.find("\"kind\":\"done\""), std::string::npos) << last;
+    EXPECT_NE(last.find("\"updates\":75,"), std::string::npos) << last;  // 2.5 s of 1/30 s
+    EXPECT_NE(last.find("\"dropped\":0}"), std::string::npos) << last;
+}
+
+}  // namespace
