@@ -253,6 +253,8 @@ public:
 
     // The behaviour's record; null when it has none.
     R* lookupRecord(KxBehavior* b) {
+        if (!b) return nullptr;
+        if (void* hint = b->GetRecordHint(this)) return static_cast<R*>(hint);
         auto it = find(b);
         return it == records_.end() ? nullptr : it->second;
     }
@@ -270,6 +272,7 @@ public:
         R* r = new (std::nothrow) R();
         if (!r) return;
         records_.insert(std::lower_bound(records_.begin(), records_.end(), b, byBehaviour), {b, r});
+        b->SetRecordHint(this, r);
         NoteRecord(this, b, true);
     }
     void initActor(KxBehavior* b) override {
@@ -285,6 +288,7 @@ public:
     void removeRecord(KxBehavior* b) override {
         auto it = find(b);
         if (it == records_.end()) return;
+        b->SetRecordHint(this, nullptr);
         delete it->second;
         records_.erase(it);
         NoteRecord(this, b, false);

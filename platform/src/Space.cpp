@@ -470,6 +470,7 @@ void KxDirector::Tick(float dt) {
 void KxDirector::Reset() {
     KxIcam::CleanUp();
     clock = 0.0f;
+    floorHeight = -1000.0f;
     frameTime = 1.0f / 30.0f;
     sceneRoot_ = new NiNode("SceneRoot");
 }

@@ -234,7 +234,7 @@ const char* KxBehavior::GetInstanceName() { return actor_ ? actor_->GetInstanceN
 
 void KxBehavior::add(KxHFSM* machine) {
     if (!machine || slotFor(machine)) return;
-    slots_.push_back({machine, machine});
+    slots_.push_back({machine, machine, nullptr});
 }
 
 KxBehavior::Slot* KxBehavior::slotFor(const KxHFSM* machine) {
@@ -270,6 +270,7 @@ void KxBehavior::StopMachines() {
     for (Slot& s : slots_) {
         s.machine->removeRecord(this);
         s.active = s.machine;
+        s.record = nullptr;
     }
 }
 

@@ -212,6 +212,16 @@ public:
     KxHFSM* GetMachine(int i) const;
     // The active node of a machine for this behaviour; null when it is not added.
     KxParent* GetActiveState(const KxHFSM* machine) const;
+    // Where a machine keeps this behaviour's record, so that finding it costs the same in a
+    // level of ten actors or ten thousand; the machine's record map stays the owner.
+    void* GetRecordHint(const KxHFSM* machine) const {
+        for (const Slot& s : slots_)
+            if (s.machine == machine) return s.record;
+        return nullptr;
+    }
+    void SetRecordHint(const KxHFSM* machine, void* record) {
+        if (Slot* s = slotFor(machine)) s->record = record;
+    }
 
     // Behaviour objects alive in the process, for leak checks.
     static long LiveCount();
@@ -225,6 +235,7 @@ private:
     struct Slot {
         KxHFSM* machine;
         KxParent* active;  // the machine itself while nothing is active
+        void* record;      // the machine's record for this behaviour, or null
     };
     Slot* slotFor(const KxHFSM* machine);
 
