@@ -1,6 +1,7 @@
 #pragma once
 // Platform-private helpers.
 #include <cstdint>
+#include <string>
 
 #include "rootcore/KxEvent.h"
 
@@ -17,4 +18,7 @@ void UnregisterActor(std::uint64_t serial);
 // Queues an event that waited for the actor's behaviours to start.
 void QueueFor(KxActor* actor, KxEventRef e);
 void CountDropped(long n);
+// One record of a recorded device ("ui", "sound"): machine the device, from the element, to
+// the operation, and the whole line as the text, so a reader of messages sees "ui show GoStop".
+void NoteDevice(const char* device, const char* name, const char* op, const std::string& value);
 }  // namespace kxinternal

@@ -7,23 +7,15 @@
 #include "ni/NiNode.h"
 #include "rootcore/KxMessage.h"
 #include "rootcore/KxTrace.h"
+#include "Internal.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxSound.h"
 
 namespace {
 
-// One "sound" record, laid out like the interface's (see UI.cpp).
 void noteSound(const char* name, const char* op, const std::string& value) {
-    if (!kxtrace::On()) return;
-    std::string line = std::string("sound ") + op + " " + (name && *name ? name : "-");
-    if (!value.empty()) line += " " + value;
-    KxTraceRecord r{KxTraceKind::Message};
-    r.machine = "sound";
-    r.from = name ? name : "";
-    r.to = op;
-    r.text = line.c_str();
-    kxtrace::Emit(r);
+    kxinternal::NoteDevice("sound", name, op, value);
 }
 
 std::string num(float v) { return kxdata::FormatFloat(v); }

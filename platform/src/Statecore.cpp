@@ -85,9 +85,10 @@ inline void traceNode(KxTraceKind kind, KxBehavior* b, KxHFSM* m, KxParent* node
         traceNodeSlow(kind, b, m, node, code);
 }
 
-__attribute__((noinline, cold)) void traceGuard(KxBehavior* b, KxHFSM* m, KxTransition* t, KxParent* from,
-                                               KxParent* to, int code, bool ok) {
-    KxTraceRecord r{KxTraceKind::Guard};
+// A guard's answer (number 0 or 1) or a firing (number: the kind), for the trace.
+__attribute__((noinline, cold)) void traceTransition(KxTraceKind kind, KxBehavior* b, KxHFSM* m, KxTransition* t,
+                                                    KxParent* from, KxParent* to, int code, int number) {
+    KxTraceRecord r{kind};
     r.behaviour = b;
     r.actor = b->GetInstanceName();
     r.machine = nameOf(m);
@@ -95,22 +96,16 @@ __attribute__((noinline, cold)) void traceGuard(KxBehavior* b, KxHFSM* m, KxTran
     r.to = nameOf(to);
     r.text = t->getName();
     r.code = code;
-    r.number = ok ? 1 : 0;
+    r.number = number;
     kxtrace::Emit(r);
 }
 
-__attribute__((noinline, cold)) void traceFired(KxBehavior* b, KxHFSM* m, KxTransition* t, KxParent* from,
-                                               KxParent* to, int code, int kind) {
-    KxTraceRecord r{KxTraceKind::Fired};
-    r.behaviour = b;
-    r.actor = b->GetInstanceName();
-    r.machine = nameOf(m);
-    r.from = nameOf(from);
-    r.to = nameOf(to);
-    r.text = t->getName();
-    r.code = code;
-    r.number = kind;
-    kxtrace::Emit(r);
+inline void traceGuard(KxBehavior* b, KxHFSM* m, KxTransition* t, KxParent* from, KxParent* to, int code, bool ok) {
+    traceTransition(KxTraceKind::Guard, b, m, t, from, to, code, ok ? 1 : 0);
+}
+
+inline void traceFired(KxBehavior* b, KxHFSM* m, KxTransition* t, KxParent* from, KxParent* to, int code, int kind) {
+    traceTransition(KxTraceKind::Fired, b, m, t, from, to, code, kind);
 }
 }  // namespace
 

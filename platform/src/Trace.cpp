@@ -16,6 +16,18 @@ KxTraceSink* SetSink(KxTraceSink* s) {
 
 namespace kxinternal {
 KxActor* currentActor = nullptr;
+
+void NoteDevice(const char* device, const char* name, const char* op, const std::string& value) {
+    if (!kxtrace::On()) return;
+    std::string line = std::string(device) + " " + op + " " + (name && *name ? name : "-");
+    if (!value.empty()) line += " " + value;
+    KxTraceRecord r{KxTraceKind::Message};
+    r.machine = device;
+    r.from = name ? name : "";
+    r.to = op;
+    r.text = line.c_str();
+    kxtrace::Emit(r);
+}
 }  // namespace kxinternal
 
 void KxPlatformMessage(const char* format, ...) {

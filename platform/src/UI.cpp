@@ -6,6 +6,7 @@
 #include "ni/NiA3dSound.h"
 #include "rootcore/KxMessage.h"
 #include "rootcore/KxTrace.h"
+#include "Internal.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxInput.h"
@@ -17,18 +18,8 @@ const NiColorA NiColorA::BLACK{0.0f, 0.0f, 0.0f, 1.0f};
 
 namespace {
 
-// One "ui" record: machine "ui", from the element, to the operation, and the whole line as
-// the text, so that a plain reader of messages sees "ui show GoStop".
 void noteUi(const char* name, const char* op, const std::string& value) {
-    if (!kxtrace::On()) return;
-    std::string line = std::string("ui ") + op + " " + (name && *name ? name : "-");
-    if (!value.empty()) line += " " + value;
-    KxTraceRecord r{KxTraceKind::Message};
-    r.machine = "ui";
-    r.from = name ? name : "";
-    r.to = op;
-    r.text = line.c_str();
-    kxtrace::Emit(r);
+    kxinternal::NoteDevice("ui", name, op, value);
 }
 
 std::string num(float v) { return kxdata::FormatFloat(v); }
