@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BadLevels.h"
 #include "Harness.h"
 #include "TraceText.h"
 #include "data/DataFile.h"
@@ -266,31 +267,8 @@ TEST_F(Stage, SavedLevelLoadsBackIdentically) {
     EXPECT_EQ(first.actors.size(), second.actors.size());
 }
 
-struct BadLevel {
-    const char* name;
-    const char* text;
-    const char* message;  // after "file:"
-};
-
-const BadLevel kBadLevels[] = {
-    {"UnknownKey", "space T\nbogus 1\n", ":2: space, option or actor (not \"bogus\")"},
-    {"UnknownActorKey", "actor TESTPROBE p\n  colour red\nend\n", ":2: at, rotate, scale, attr, carrier or end (not \"colour\")"},
-    {"MissingField", "actor TESTPROBE\nend\n", ":1: actor TYPE INSTANCE [BEHAVIOUR]"},
-    {"BadNumber", "actor TESTPROBE p\n  at 1 x 3\nend\n", ":2: at X Y Z (three finite numbers)"},
-    {"NotFinite", "actor TESTPROBE p\n  at 1 nan 3\nend\n", ":2: at X Y Z (three finite numbers)"},
-    {"Infinite", "actor TESTPROBE p\n  at 1 1e999 3\nend\n", ":2: at X Y Z (three finite numbers)"},
-    {"ZeroAxis", "actor TESTPROBE p\n  rotate 0 0 0 1\nend\n", ":2: rotate AX AY AZ ANGLE (a non-zero axis and finite numbers)"},
-    {"BadAttrType", "actor TESTPROBE p\n  attr A x 1\nend\n", ":2: attr NAME i|f|s VALUE"},
-    {"UnknownType", "actor NOSUCHTYPE p\nend\n", ":1: a known type code: no model for the type code NOSUCHTYPE in " KX_DATA_DIR "/models"},
-    {"PathAsType", "actor ../TESTPROBE p\nend\n", ":1: a known type code: \"../TESTPROBE\" is not a type code"},
-    {"UnknownBehaviour", "actor TESTPROBE p no_such_behaviour\nend\n", ":1: a behaviour that a plug-in has (\"no_such_behaviour\" is not)"},
-    {"DuplicateInstance", "actor TESTPROBE p\nend\nactor TESTPROBE p\nend\n", ":3: an instance name not used above (\"p\" is)"},
-    {"CycleOfCarriers", "actor TESTPROBE a\n  carrier b\nend\nactor TESTPROBE b\n  carrier a\nend\n", ":2: a carrier defined above (\"b\" is not)"},
-    {"SelfCarrier", "actor TESTPROBE a\n  carrier a\nend\n", ":2: a carrier defined above (\"a\" is not)"},
-    {"UnknownCarrierNode", "actor TESTPROBE a\nend\nactor TESTPROBE b\n  carrier a nose\nend\n", ":3: a node \"nose\" of a"},
-    {"MissingEnd", "actor TESTPROBE a\n  at 0 0 0\n", ":1: an end for this actor"},
-    {"OpenQuote", "actor TESTPROBE a\n  attr L s \"open\nend\n", ":2: a closing quote"},
-};
+using testing_support::BadLevel;
+using testing_support::kBadLevels;
 
 class BadLevels : public ::testing::TestWithParam<BadLevel> {};
 
