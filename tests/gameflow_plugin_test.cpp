@@ -458,4 +458,56 @@ TEST_F(GameFlowPlugin, AMissingLayoutOrMusicFolderLeavesTheGameRunning) {
     EXPECT_STREQ(activeIn(2), "DormantState");
 }
 
+// The start level of the game: the game-flow actor alone asks for its first space and loads
+// it into its own space behind the loading screen; a reload brings the space in again in the
+// same run, and the end of the run leaves nothing behind.
+TEST_F(GameFlowPlugin, TheBootLevelLoadsTheSpaceItNamesAndTheRunEndsClean) {
+    Capture capture;
+    std::string error;
+    ASSERT_TRUE(game_->LoadLevel(kData + "/levels/boot.lvl", error)) << error;
+    ASSERT_TRUE(flow());
+    EXPECT_STREQ(activeIn(2), "PuzzleLoadingState") << "the load request came with the level";
+    int updates = 0;
+    while (std::strcmp(activeIn(2), "PuzzleLoadingState") == 0 && updates < 300) {
+        step();
+        ++updates;
+    }
+    EXPECT_STREQ(activeIn(2), "PlayIdleState");
+    EXPECT_GT(updates, 60) << "the fade-out alone takes two seconds";
+    KxSpace* space = pluginSpace();
+    ASSERT_TRUE(space);
+    auto names = [](KxSpace* s) {
+        std::vector<std::string> out;
+        int it = 0;
+        while (KxActor* a = s->GetNextActor(nullptr, it)) out.emplace_back(a->GetInstanceName());
+        return out;
+    };
+    const std::vector<std::string> workshop{"floor", "shelf", "box", "belt1", "crew1", "door"};
+    EXPECT_EQ(names(space), workshop);
+    EXPECT_EQ(names(game_->Space()), std::vector<std::string>{"flow"});
+    ASSERT_TRUE(KxUIManager::GetButton("GoStop"));
+    EXPECT_TRUE(KxUIManager::GetButton("GoStop")->IsEnabled());
+    EXPECT_STREQ(KxUIManager::GetCursorName(), "Cursor_Arrow");
+    EXPECT_TRUE(capture.Has("director fadeout screen 2 0 0 0"));
+    EXPECT_TRUE(capture.Has("ui text MessageText \"[color 1 1 0][color 1 1 1]GF_WORKSHOP\""));
+
+    // The reload: the same space again, every old actor announced as it leaves.
+    capture.lines.clear();
+    std::vector<unsigned long long> old;
+    for (const std::string& n : workshop) old.push_back(space->GetActorByInstanceName(n.c_str())->GetSerial());
+    send(50105);
+    for (updates = 0; std::strcmp(activeIn(2), "PuzzleLoadingState") == 0 && updates < 300; ++updates) step();
+    EXPECT_STREQ(activeIn(2), "PlayIdleState");
+    EXPECT_EQ(names(space), workshop);
+    for (unsigned long long serial : old) EXPECT_EQ(KxActorManager::FindBySerial(serial), nullptr) << "the old ones ended";
+
+    game_->Shutdown();
+    EXPECT_EQ(pluginSpace(), nullptr) << "the run's end takes the game's space out of the scene";
+    EXPECT_EQ(NiRefObject::LiveCount(), objects_);
+    EXPECT_EQ(KxEvent::LiveCount(), events_);
+    EXPECT_EQ(KxHFSM::LiveRecordCount(), records_);
+    EXPECT_EQ(KxBehavior::LiveCount(), behaviours_);
+    EXPECT_EQ(KxEventManager::DroppedCount(), 0);
+}
+
 }  // namespace

@@ -23,7 +23,23 @@ namespace {
 KxBehavior* createFromPlugins(const char* name, void* context) {
     return static_cast<PluginSet*>(context)->CreateBehavior(name);
 }
+
+// The level option that makes the host ask the game to load its first space, as the
+// framework does once its start level is up.
+constexpr const char* kLoadRequestOption = "LoadRequest";
+constexpr EventEnum kLoadRequest = 18;
 }  // namespace
+
+std::vector<KxSpace*> Game::Spaces() const {
+    std::vector<KxSpace*> out;
+    if (space_) out.push_back(space_);
+    NiNode* root = KxDirector::instance()->GetSceneRoot();
+    for (unsigned i = 0; root && i < root->GetArrayCount(); ++i) {
+        auto* s = NiDynamicCast<KxSpace>(root->GetAt(i));
+        if (s && s != space_) out.push_back(s);
+    }
+    return out;
+}
 
 Game::Game(GameOptions options) : options_(std::move(options)) {
     KxDirector::instance()->Reset();
@@ -91,6 +107,13 @@ bool Game::LoadLevel(const std::string& path, std::string& error) {
     if (!KxEventManager::Drain()) {
         error = KxEventManager::OverflowMessage();
         return false;
+    }
+    if (space_->IsOption(kLoadRequestOption)) {
+        KxEventManager::SendEvent(nullptr, new KxEvent(kLoadRequest));
+        if (!KxEventManager::Drain()) {
+            error = KxEventManager::OverflowMessage();
+            return false;
+        }
     }
     return true;
 }
@@ -161,7 +184,7 @@ bool Game::Step(std::string& error) {
     if (onTime) onTime(now, onTimeContext);
     runScriptUntil(static_cast<float>(now));
     if (onTime) onTime(now + options_.frameTime, onTimeContext);
-    if (!KxUpdateSpace(space_, options_.frameTime)) {
+    if (!KxUpdateSpaces(Spaces(), options_.frameTime)) {
         error = KxEventManager::OverflowMessage();
         return false;
     }
@@ -183,17 +206,20 @@ void Game::Shutdown() {
         KxEventManager::SendEvent(nullptr, new KxEvent(23));
         KxEventManager::Drain();
     }
-    if (space_) {
-        // Every actor leaves; each removal is announced (24) before the next.
-        while (space_->GetNumActors() > 0) {
+    // Every actor of every space leaves, the level's first; each removal is announced (24)
+    // before the next. Then the spaces leave the scene, so that nothing a plug-in made
+    // outlives the plug-in.
+    const std::vector<KxSpace*> spaces = Spaces();
+    for (const NiPointer<KxSpace> space : spaces) {
+        while (space->GetNumActors() > 0) {
             int it = 0;
-            KxActor* a = space_->GetNextActor(nullptr, it);
-            space_->DelActor(a);
+            KxActor* a = space->GetNextActor(nullptr, it);
+            space->DelActor(a);
             KxEventManager::Drain();
         }
-        if (NiNode* parent = space_->GetParent()) parent->DetachChild(space_);
-        space_ = nullptr;
+        if (NiNode* parent = space->GetParent()) parent->DetachChild(space);
     }
+    space_ = nullptr;
     KxActorManager::ReleaseHeld();
     KxActorManager::RemoveAllBehaviors();
     KxEventManager::Drain();

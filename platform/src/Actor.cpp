@@ -3,6 +3,7 @@
 
 #include "Internal.h"
 #include "data/DataFile.h"
+#include "ni/NiLight.h"
 #include "rootcore/KxMessage.h"
 #include "rootcore/KxTrace.h"
 #include "stagecore/KxActor.h"
@@ -406,6 +407,89 @@ void KxActor::DetachActor(KxActor* child) {
 KxActor* KxActor::GetNextSubActor(int& iterator) const {
     if (iterator < 0 || iterator >= static_cast<int>(subActors_.size())) return nullptr;
     return subActors_[iterator++];
+}
+
+// ---------------------------------------------------------------- lights
+namespace {
+template <class Fn>
+void forEachLight(NiAVObject* o, Fn fn) {
+    if (!o) return;
+    if (o->IsKindOf(NiLight::m_RTTI)) fn(static_cast<NiLight*>(o));
+    if (!o->IsKindOf(NiNode::m_RTTI)) return;
+    auto* node = static_cast<NiNode*>(o);
+    for (unsigned i = 0; i < node->GetArrayCount(); ++i) forEachLight(node->GetAt(i), fn);
+}
+}  // namespace
+
+bool KxActor::AttachLights(KxSpace* space) {
+    bool any = false;
+    forEachLight(this, [&](NiLight* l) {
+        any = true;
+        l->AttachIlluminatedNode(space);
+    });
+    return any;
+}
+
+bool KxActor::DetachLights(KxSpace* space) {
+    bool any = false;
+    forEachLight(this, [&](NiLight* l) {
+        any = true;
+        l->DetachIlluminatedNode(space);
+    });
+    return any;
+}
+
+void KxActor::SetLightSwitches(bool on) {
+    forEachLight(this, [&](NiLight* l) { l->SetSwitch(on); });
+}
+
+bool KxActor::GetLightSwitch() const {
+    bool found = false, on = false;
+    forEachLight(const_cast<KxActor*>(this), [&](NiLight* l) {
+        if (!found) on = l->GetSwitch();
+        found = true;
+    });
+    return on;
+}
+
+// ---------------------------------------------------------------- statistics
+namespace {
+void gatherStats(NiAVObject* o, const NiAVObject& root, bool subActors, SceneGraphStats& st, bool& anyVolume) {
+    ++st.objects;
+    if (o->IsKindOf(KxActor::m_RTTI)) {
+        ++st.actors;
+        if (o != &root && !subActors) return;
+    }
+    const NiCollisionVolume& v = o->GetCollisionVolume();
+    if (v.type != NiCollisionVolume::NONE) {
+        ++st.volumes;
+        const NiPoint3 e = v.type == NiCollisionVolume::BOX ? v.halfExtents : NiPoint3(v.radius, v.radius, v.radius);
+        for (int corner = 0; corner < 8; ++corner) {
+            const NiPoint3 c(v.center.x + ((corner & 1) ? e.x : -e.x), v.center.y + ((corner & 2) ? e.y : -e.y),
+                             v.center.z + ((corner & 4) ? e.z : -e.z));
+            const NiPoint3 p = root.WorldToLocal(o->LocalToWorld(c));
+            if (!anyVolume) {
+                st.boundMin = st.boundMax = p;
+                anyVolume = true;
+                continue;
+            }
+            st.boundMin = NiPoint3(std::min(st.boundMin.x, p.x), std::min(st.boundMin.y, p.y), std::min(st.boundMin.z, p.z));
+            st.boundMax = NiPoint3(std::max(st.boundMax.x, p.x), std::max(st.boundMax.y, p.y), std::max(st.boundMax.z, p.z));
+        }
+    }
+    if (!o->IsKindOf(NiNode::m_RTTI)) return;
+    ++st.nodes;
+    auto* node = static_cast<NiNode*>(o);
+    for (unsigned i = 0; i < node->GetArrayCount(); ++i)
+        if (NiAVObject* child = node->GetAt(i)) gatherStats(child, root, subActors, st, anyVolume);
+}
+}  // namespace
+
+void GetSceneGraphStats(NiAVObject* root, SceneGraphStats& stats, bool includeSubActors) {
+    stats = SceneGraphStats();
+    if (!root) return;
+    bool anyVolume = false;
+    gatherStats(root, *root, includeSubActors, stats, anyVolume);
 }
 
 // ---------------------------------------------------------------- model

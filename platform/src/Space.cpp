@@ -378,6 +378,8 @@ KxActor* KxSpace::LoadPuzActor(PuzInfo& info, int index) {
 
 int KxSpace::LoadPuzMisc(PuzInfo& info) {
     if (!info.spaceName.empty()) SetName(info.spaceName.c_str());
+    // A space that plays one level after another holds only the latest level's options.
+    options_.clear();
     for (const auto& [k, v] : info.options) SetOption(k.c_str(), v.c_str());
     elapsedTime = 0.0f;
     return 0;
@@ -466,6 +468,7 @@ void KxDirector::Tick(float dt) {
     frameTime = dt;
     clock += dt;
     KxIcam::Advance(dt);
+    EndFinishedFade();
 }
 void KxDirector::Reset() {
     KxIcam::CleanUp();
@@ -473,4 +476,5 @@ void KxDirector::Reset() {
     floorHeight = -1000.0f;
     frameTime = 1.0f / 30.0f;
     sceneRoot_ = new NiNode("SceneRoot");
+    ResetView();
 }

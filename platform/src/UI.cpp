@@ -251,6 +251,25 @@ void UITextWin::AlphaWipe(float from, float to, float seconds) {
     SetAlpha(to);
 }
 void UITextWin::Update() { Note("update", ""); }
+void UITextWin::AlphaWipe(float startTime, float edgeFrom, float edgeTo, float seconds, float alphaFrom,
+                          float alphaTo) {
+    Note("wipe", num(startTime) + " " + num(edgeFrom) + " " + num(edgeTo) + " " + num(seconds) + " " + num(alphaFrom) +
+                     " " + num(alphaTo));
+    wipe_ = {startTime, seconds, alphaFrom, alphaTo, true};
+    SetAlpha(alphaFrom);
+}
+bool UITextWin::Update(float now) {
+    if (!wipe_.running) return false;
+    const float t = now - wipe_.start;
+    if (wipe_.seconds <= 0.0f || t >= wipe_.seconds) {
+        wipe_.running = false;
+        SetAlpha(wipe_.to);
+        Note("update", "done");
+        return false;
+    }
+    SetAlpha(wipe_.from + (wipe_.to - wipe_.from) * (t > 0.0f ? t / wipe_.seconds : 0.0f));
+    return true;
+}
 
 UIRectangle::UIRectangle(NiCamera*, float x0, float y0, float x1, float y1, const char* texture,
                          const NiColorA& colour, bool)
@@ -259,6 +278,20 @@ UIRectangle::UIRectangle(NiCamera*, float x0, float y0, float x1, float y1, cons
       colour_(colour) {
     Note("create", num(GetX()) + " " + num(GetY()) + " " + num(GetWidth()) + " " + num(GetHeight()) +
                        (texture_.empty() ? "" : " " + texture_));
+}
+
+void UIRectangle::SetTextureCoords(float u0, float v0, float u1, float v1) {
+    uv_[0] = u0;
+    uv_[1] = v0;
+    uv_[2] = u1;
+    uv_[3] = v1;
+    Note("texcoords", num(u0) + " " + num(v0) + " " + num(u1) + " " + num(v1));
+}
+void UIRectangle::GetTextureCoords(float& u0, float& v0, float& u1, float& v1) const {
+    u0 = uv_[0];
+    v0 = uv_[1];
+    u1 = uv_[2];
+    v1 = uv_[3];
 }
 
 UILine::UILine(NiCamera*, float x0, float y0, float x1, float y1, float width, const char*, const NiColorA&)
@@ -350,6 +383,9 @@ void KxUIButton::SetView(int view, bool) {
     Note("view", std::to_string(view));
 }
 void KxUIButton::Clicked() { Note("clicked", GetStateName()); }
+int KxUIButton::GetViewState() const {
+    return KxUIManager::ButtonAt(KxMouse::xPositionNDC, KxMouse::yPositionNDC) == this ? kViewUnderPointer : view_;
+}
 UITextWin* KxUIButton::GetStateElement() const { return stateText_[current_].get(); }
 
 // ---------------------------------------------------------------- groups

@@ -21,34 +21,57 @@ struct TimerState {
 void KxSetUpdateHooks(const KxUpdateHooks& hooks) { g_hooks = hooks; }
 void KxSetTimerPeriod(float seconds) { g_timerPeriod = seconds > 0.0f ? seconds : 0.1f; }
 
-bool KxUpdateSpace(KxSpace* space, float dt) {
-    if (!space) return true;
-    space->frameTime = dt;
-    space->elapsedTime += dt;
+bool KxUpdateSpace(KxSpace* space, float dt) { return KxUpdateSpaces({space}, dt); }
+
+bool KxUpdateSpaces(const std::vector<KxSpace*>& given, float dt) {
+    std::vector<KxSpace*> spaces;
+    for (KxSpace* s : given)
+        if (s) spaces.push_back(s);
+    if (spaces.empty()) return true;
+    // A held space stands still: no time, poll, activity, body or sphere; events still arrive.
+    auto moving = [](const KxSpace* s) { return !s->holdFlag; };
+    for (KxSpace* space : spaces) {
+        space->frameTime = dt;
+        if (moving(space)) space->elapsedTime += dt;
+    }
     KxDirector::instance()->Tick(dt);
 
-    std::vector<NiPointer<KxActor>> actors;
-    actors.reserve(space->GetNumActors());
-    int it = 0;
-    while (KxActor* a = space->GetNextActor(nullptr, it)) actors.emplace_back(a);
+    // The actors each space holds as the update starts.
+    std::vector<std::vector<NiPointer<KxActor>>> actors(spaces.size());
+    for (std::size_t i = 0; i < spaces.size(); ++i) {
+        actors[i].reserve(spaces[i]->GetNumActors());
+        int it = 0;
+        while (KxActor* a = spaces[i]->GetNextActor(nullptr, it)) actors[i].emplace_back(a);
+    }
 
     // The poll is delivered directly, one actor at a time, each run to completion.
     KxEventRef poll(new KxEvent(0));
-    for (KxActor* a : actors) {
-        if (a->space != space || !a->IsStarted() || a->IsRemoved()) continue;
-        a->Deliver(poll.get());
-        if (!KxEventManager::Drain()) return false;
+    for (std::size_t i = 0; i < spaces.size(); ++i) {
+        if (!moving(spaces[i])) continue;
+        for (KxActor* a : actors[i]) {
+            if (a->space != spaces[i] || !a->IsStarted() || a->IsRemoved()) continue;
+            a->Deliver(poll.get());
+            if (!KxEventManager::Drain()) return false;
+        }
     }
 
-    for (KxActor* a : actors)
-        if (a->space == space) a->AdvanceActivities(dt, space->elapsedTime);
+    for (std::size_t i = 0; i < spaces.size(); ++i) {
+        KxSpace* space = spaces[i];
+        if (!moving(space)) continue;
+        for (KxActor* a : actors[i])
+            if (a->space == space) a->AdvanceActivities(dt, space->elapsedTime);
+    }
 
     // Bodies step and movers touch (52, 53), then trigger spheres (39); tests may add more.
-    KxStepDynamics(space, dt);
-    KxTestCollSpheres(space);
-    if (g_hooks.afterActivities) g_hooks.afterActivities(space, dt);
+    for (KxSpace* space : spaces) {
+        if (!moving(space)) continue;
+        KxStepDynamics(space, dt);
+        KxTestCollSpheres(space);
+        if (g_hooks.afterActivities) g_hooks.afterActivities(space, dt);
+    }
 
-    if (g_timer.space != space) g_timer = {space, 0.0f};
+    // One timer for the update, whatever the number of spaces.
+    if (g_timer.space != spaces.front()) g_timer = {spaces.front(), 0.0f};
     g_timer.sinceLast += dt;
     if (g_timer.sinceLast >= g_timerPeriod - 1e-6f) {
         g_timer.sinceLast -= g_timerPeriod;
@@ -57,9 +80,11 @@ bool KxUpdateSpace(KxSpace* space, float dt) {
     }
     if (!KxEventManager::Drain()) return false;
     // The receivers of 52 and 53 have seen the velocity the bodies struck with.
-    KxSettleDynBodies(space);
+    for (KxSpace* space : spaces)
+        if (moving(space)) KxSettleDynBodies(space);
 
     // Deferred deletes that nobody collected during the update end here.
-    while (KxActor* gone = space->GetDeletedActor()) space->DelActor(gone);
+    for (KxSpace* space : spaces)
+        while (KxActor* gone = space->GetDeletedActor()) space->DelActor(gone);
     return KxEventManager::Drain();
 }

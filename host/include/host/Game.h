@@ -54,7 +54,8 @@ public:
     // ConfigState and GameState from the data directory's config/, then the state file when
     // it exists; false with a message for a bad file.
     bool LoadSettings(std::string& error);
-    // False with a message: the level, the script.
+    // False with a message: the level, the script. A level with the option "LoadRequest"
+    // gets the framework's load request (18) to every actor once its actors have started.
     bool LoadLevel(const std::string& path, std::string& error);
     bool LoadScript(const std::string& path, std::string& error);
     // Runs the updates; false when the event queue looped (message in error).
@@ -64,7 +65,11 @@ public:
     // Ends the run: 23 to every actor, then every actor removed, events drained.
     void Shutdown();
 
+    // The level's space.
     KxSpace* Space() const { return space_; }
+    // Every space an update runs over: the level's, then each other space under the
+    // director's scene root (those the plug-ins made), in slot order.
+    std::vector<KxSpace*> Spaces() const;
     PluginSet& Plugins() { return plugins_; }
     int UpdatesDone() const { return updatesDone_; }
     // Called before each update with the time it will reach (the trace stamps with it).

@@ -83,6 +83,15 @@ public:
     // Sub-actors in attachment order; iterator starts at 0. Null at the end.
     KxActor* GetNextSubActor(int& iterator) const;
 
+    // --- the actor's own lights (every NiLight in its subtree)
+    // They light the space too; true when the actor has a light.
+    bool AttachLights(KxSpace* space);
+    // They stop lighting the space; true when the actor has a light.
+    bool DetachLights(KxSpace* space);
+    // Switches them all; GetLightSwitch answers the first one's switch (false without lights).
+    void SetLightSwitches(bool on);
+    bool GetLightSwitch() const;
+
     // --- collision and dynamics (stagecore/KxCollision.h)
     // A trigger sphere around node (this actor or one of its nodes; null: the actor itself),
     // owned by the actor and valid while it lives. Null for a node of someone else or a
@@ -144,6 +153,20 @@ private:
     bool started_ = false;
     bool removed_ = false;
 };
+
+// What a subtree holds: its scene objects, the nodes among them, their collision volumes
+// and the actors (the root included), and the box around those volumes in the root's own
+// coordinates (both corners zero without a volume). From the last Update's transforms.
+struct SceneGraphStats {
+    int objects = 0;
+    int nodes = 0;
+    int volumes = 0;
+    int actors = 0;
+    NiPoint3 boundMin, boundMax;
+};
+// Fills stats for root's subtree (null: all zero). Without includeSubActors an actor that
+// hangs in the subtree is counted but not walked into.
+void GetSceneGraphStats(NiAVObject* root, SceneGraphStats& stats, bool includeSubActors);
 
 // Units, crew members and every actor a unit walks over.
 class KxUnit : public KxActor {

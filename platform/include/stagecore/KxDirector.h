@@ -1,5 +1,7 @@
 #pragma once
-// The director: the clock, the frame time, the scene root and the camera.
+// The director: the clock, the frame time, the scene root, the camera, the view and the
+// screen fades. The view calls are recorded in the trace ("director" records), not drawn.
+#include "ni/NiColor.h"
 #include "ni/NiMatrix3.h"
 #include "ni/NiNode.h"
 #include "ni/NiPoint3.h"
@@ -22,7 +24,35 @@ public:
     NiMatrix3 cameraRotation;
     NiPoint3 cameraVelocity;
 
+    // --- the view, in screen fractions (x from the left, y from the bottom)
+    // The point the 3D view is centred on.
+    void SetProjCenter(float x, float y);
+    float projCenterX = 0.5f, projCenterY = 0.5f;
+    // The part of the screen the 3D view is drawn in.
+    void SetViewPort(float left, float right, float top, float bottom);
+    float viewLeft = 0.0f, viewRight = 1.0f, viewTop = 1.0f, viewBottom = 0.0f;
+    void setBackgroundColor(const NiColor& colour);
+    NiColor backgroundColor;
+    // Set on every update: the headless director renders a frame each time.
+    bool frameRendered = true;
+
+    // --- fades of the whole screen, on the clock: a fade runs for its seconds from the call
+    // (a new fade replaces one that runs); IsFading is true until the clock has passed its
+    // end. Its end is recorded too ("director faded screen").
+    void FadeOut(float seconds, const NiColor& colour);
+    void FadeIn(float seconds, const NiColor& colour);
+    bool IsFading() const { return fading_; }
+
+    // Moves the camera to a pose over seconds; recorded, and the camera takes the pose at once.
+    void SetupAlign(const NiPoint3& position, const NiMatrix3& rotation, float seconds);
+    // The rotation the camera's poses are built on; the identity here.
+    NiMatrix3 StartRotation;
+
 private:
     KxDirector();
+    void EndFinishedFade();
+    void ResetView();
     NiPointer<NiNode> sceneRoot_;
+    bool fading_ = false;
+    float fadeEnd_ = 0.0f;
 };

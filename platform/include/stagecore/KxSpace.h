@@ -101,7 +101,7 @@ public:
     static void ClearPuzInfo(PuzInfo& info) { info = PuzInfo(); }
     // Builds actor index of info into this space; null (with LastError) when it cannot.
     KxActor* LoadPuzActor(PuzInfo& info, int index);
-    // The space's name and options; 0 on success.
+    // The space takes the level's name and options (its earlier options go); 0 on success.
     int LoadPuzMisc(PuzInfo& info);
     // Writes the space's actors and options as a level named name (a plain name only);
     // 0 on success; with overwrite false an existing file is an error. Atomic.

@@ -95,11 +95,22 @@ public:
     // Fades from one opacity to another over the given seconds (recorded; the end value is
     // taken at once).
     void AlphaWipe(float from, float to, float seconds);
+    // A timed wipe on the director's clock: from startTime the window's opacity goes from
+    // alphaFrom to alphaTo over seconds while its edge moves from edgeFrom to edgeTo (a
+    // fraction of its width; recorded only). Update(now) plays it.
+    void AlphaWipe(float startTime, float edgeFrom, float edgeTo, float seconds, float alphaFrom, float alphaTo);
     // Redraws the text (recorded).
     void Update();
+    // Redraws at time now: true while a timed wipe runs, false once it has ended (its end
+    // opacity set) or when none was started.
+    bool Update(float now);
 
 private:
     std::string text_;
+    struct Wipe {
+        float start = 0.0f, seconds = 0.0f, from = 0.0f, to = 0.0f;
+        bool running = false;
+    } wipe_;
 };
 
 // A filled, optionally textured rectangle between two corners.
@@ -109,10 +120,15 @@ public:
                 const NiColorA& colour, bool topmost);
     const char* GetTexture() const { return texture_.c_str(); }
     const NiColorA& GetColour() const { return colour_; }
+    // The texture point shown at the first corner (u0, v0) and at the second (u1, v1), in
+    // fractions of the texture; (0, 0) and (1, 1) unless set. Recorded.
+    void SetTextureCoords(float u0, float v0, float u1, float v1);
+    void GetTextureCoords(float& u0, float& v0, float& u1, float& v1) const;
 
 private:
     std::string texture_;
     NiColorA colour_;
+    float uv_[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };
 
 // A straight line between two points.
@@ -169,6 +185,13 @@ public:
     // The view (0 or 1) the button draws; the flag redraws it at once.
     void SetView(int view, bool redraw = false);
     int GetView() const { return view_; }
+    // The view state the framework reports: kViewUnderPointer while the button is the
+    // enabled, shown button under the pointer, else its view.
+    static constexpr int kViewUnderPointer = 4;
+    int GetViewState() const;
+    // The framework's own fade of the button (start and end opacity); both 0 while none
+    // runs. Callers that fade buttons themselves leave a button alone while it is not.
+    float frameworkFade[2] = {0.0f, 0.0f};
     // The click feedback after a keyboard selection.
     void Clicked();
     // The text window of the current state, or null while it has no text.

@@ -7,6 +7,8 @@
 //   5. every timer period, 56 to every actor;
 //   6. drain; bodies that struck a surface lose the inward part of their velocity; then
 //      actors still marked deleted leave the space, and drain again.
+#include <vector>
+
 class KxSpace;
 
 struct KxUpdateHooks {
@@ -16,6 +18,11 @@ struct KxUpdateHooks {
 
 // False when the event queue looped (KxEventManager::OverflowMessage says which codes).
 bool KxUpdateSpace(KxSpace* space, float dt);
+// One update of several spaces (the host's and those the plug-ins made): each step above
+// runs over the spaces in the order given (nulls skipped), the clock advances once and the
+// timer fires once. A held space (holdFlag) stands still: its time, polls, activities,
+// bodies and spheres wait, while events still reach its actors.
+bool KxUpdateSpaces(const std::vector<KxSpace*>& spaces, float dt);
 void KxSetUpdateHooks(const KxUpdateHooks& hooks);
 // Seconds between two timer events (56); 0.1 unless set.
 void KxSetTimerPeriod(float seconds);

@@ -38,6 +38,8 @@ extern std::string currentSpaceName;
 extern KxActor* selectedActor;
 // Solution playback: 0 idle, 1 old actors removed, 2 solved layout in place.
 extern int stagedLoadState;
+// The camera station the camera was last sent to; a space load puts it back to 0.
+extern int currentCameraBase;
 
 // Tools made by the set-up and deleted by the teardown; null outside that span.
 extern MessageWindow* messageWindow;
@@ -52,11 +54,5 @@ extern long frameCounter;
 extern std::string pendingScreenshotName;
 extern bool showPanelAfterScreenshot;
 
-// Takes one actor out of the space (the input machine's poll does it for every actor the
-// space reports deleted); with returnToManager the actor manager keeps it.
-void removeActor(const NiPointer<KxActor>& actor, KxSpace* space, bool returnToManager);
-// Solution playback, one step per call (the input machine's poll calls it while its state
-// is 1).
-void loadSolutionStep(KxActor* behaviourActor);
 
 }  // namespace gameflow

@@ -36,7 +36,9 @@
 #include "flow/GameFlow.h"
 #include "flow/GameFlowNodes.h"
 #include "flow/Music.h"
+#include "flow/RunSnapshot.h"
 #include "flow/Settings.h"
+#include "flow/SpaceLoading.h"
 #include "flow/Voice.h"
 #include "ni/NiA3dSound.h"
 #include "ni/NiPick.h"
@@ -455,6 +457,10 @@ void shutdownGame(GameFlowRecord& r, KxBehavior* b) {
     releaseMusic();
     releaseVoice();
     releaseRenderModes();
+    // What the space loading holds and the default lights go too, so that a finished game
+    // leaves nothing behind while the plug-in stays loaded.
+    releaseSpaceLoading();
+    releaseDefaultLights();
     currentSpace = nullptr;
     KxUIManager::UIEventRcvr = nullptr;
     KxUIManager::Shutdown();

@@ -64,6 +64,20 @@ struct GameFlowRecord {
     NavSlideMode navSlide;
     KxState* startHistory = nullptr;
     KxState* editorFileHistory = nullptr;
+    // Puzzle loading: the portal phase still to run, the start of the current phase (0 once
+    // the fade-out has begun), the wait before the fade-out, the stage 0..5, the layout read
+    // and its steps running, the steps done, and the episodes of the current and the target
+    // space (0 for a name that is no mission code).
+    bool portalExitWait = false;
+    float loadStateTime = 0.0f;
+    float loadFadeTime = 0.0f;
+    int loadStage = 0;
+    bool spaceLoadPending = false;
+    bool spaceLoaded = false;
+    int currentEpisode = 0;
+    int nextEpisode = 0;
+    // Play: polls counted before the panel fades in again.
+    int panelFadeCounter = 0;
     KxState* playHistory = nullptr;
     HoverTracker hover;
     KxState* lockHistory = nullptr;

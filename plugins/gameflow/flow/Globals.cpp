@@ -21,6 +21,7 @@ NiPointer<KxSpace> currentSpace;
 std::string currentSpaceName;
 KxActor* selectedActor = nullptr;
 int stagedLoadState = 0;
+int currentCameraBase = 0;
 
 MessageWindow* messageWindow = nullptr;
 NiPick* mousePick = nullptr;

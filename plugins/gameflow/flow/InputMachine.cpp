@@ -9,6 +9,7 @@
 
 #include "flow/GameFlow.h"
 #include "flow/GameFlowEvents.h"
+#include "flow/SpaceLoading.h"
 #include "flow/Tools.h"
 #include "interface/Interface.h"
 #include "stagecore/KxActor.h"

@@ -1,10 +1,20 @@
 // Play and the lock machine.
 // Bodies not filled in yet: actions do nothing, guards answer false, choices name no branch.
+// Filled in: the load request's guard, the poll's pose restore and the selection choice.
 #include "flow/GameFlow.h"
 #include "flow/GameFlowNodes.h"
+#include "flow/RunSnapshot.h"
+#include "flow/Tools.h"
+#include "interface/ControlPanel.h"
 #include "stagecore/KxActor.h"
+#include "stagecore/KxDirector.h"
 
 namespace gameflow {
+
+namespace {
+// The poll that fades the panel in: frames counted from 1.
+constexpr int kPanelFadeFrames = 3;
+}  // namespace
 
 void playEntry(R&, B*) {}
 void playExit(R&, B*) {}
@@ -15,7 +25,24 @@ void startConnection(R&, B*) {}
 void deleteSelected(R&, B*) {}
 bool toolBoxDragGuard(R&, B*, int) { return false; }
 void switchMode(R&, B*) {}
-bool restorePendingPoses(R&, B*, int) { return false; }
+// The poll's first duty: the poses after Stop, and the panel's fade-in a few frames after
+// the menus were left through the fade. The replayed Go and the camera at Go come back with
+// the camera stations; the keyboard camera has no keys yet, so the poll's action never runs.
+bool restorePendingPoses(R& r, B*, int code) {
+    if (code != 0) return true;
+    if (r.poseRestorePending) {
+        RestoreUnitPoses(currentSpace);
+        r.poseRestorePending = false;
+        if (r.fadeInPending) {
+            r.fadeInPending = false;
+            r.panelFadeCounter = 1;
+        }
+    } else if (r.panelFadeCounter != 0 && KxDirector::instance()->frameRendered && ++r.panelFadeCounter >= kPanelFadeFrames) {
+        if (controlPanel) controlPanel->fadeIn();
+        r.panelFadeCounter = 0;
+    }
+    return false;
+}
 void keyCameraStep(R&, B*) {}
 void toggleSnap(R&, B*) {}
 bool hintGuard(R&, B*, int) { return false; }
@@ -35,7 +62,8 @@ bool rotateStartGuard(R&, B*, int) { return false; }
 void playKey(R&, B*) {}
 bool smartCamSwitch(R&, B*, int) { return false; }
 void nextUnit(R&, B*) {}
-bool idleGuard(R&, B*, int) { return false; }
+// The load request starts the game unless a message is on the screen.
+bool idleGuard(R&, B*, int) { return !(messageWindow && messageWindow->shown); }
 void lockEntry(R&, B*) {}
 void lockExit(R&, B*) {}
 void lockUnit(R&, B*) {}

@@ -6,17 +6,25 @@
 #include "stagecore/KxSpace.h"
 #include "stagecore/KxUI.h"
 
-// A window of text over the screen: its own group holding the layout's "MsgBox" button.
+// A window of text over the screen: its own group holding the layout's "MsgBox" button as
+// its frame, centred over the view above the panel and presented by the control panel.
 class MessageWindow {
 public:
     MessageWindow();
     ~MessageWindow();
+    // Replaces what is shown; widthFraction is the widest the text may be (callers pass 0.8).
+    void show(float widthFraction, const char* text);
+    void close();
     KxUIGroup* group() const { return group_; }
+    KxUIButton* frame() const { return frame_; }
     UITextWin* text() const { return text_; }
+    // The text window goes; the frame stays with the control panel's group.
+    void dropText();
     bool shown = false;
 
 private:
     NiPointer<KxUIGroup> group_;
+    NiPointer<KxUIButton> frame_;
     NiPointer<UITextWin> text_;
 };
 
@@ -27,6 +35,9 @@ public:
     ~SelectionManager();
     // Deselects everything.
     void clear();
+    // Deselects the actor when it is selected.
+    void deselect(KxActor* actor);
+    bool holds(const KxActor* actor) const;
     KxSpace* space() const { return space_; }
 
 private:

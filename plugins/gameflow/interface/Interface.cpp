@@ -2,9 +2,6 @@
 #include "interface/Interface.h"
 
 namespace gameflow {
-void clearCrewButtons() {}
-void hidePanelButtons() {}
-void showPanelButtons() {}
 void handleEditorKey(KxActor*, int) {}
 void saveScreenshot(const std::string&) {}
 void createRenderModes() {}

@@ -1,19 +1,16 @@
 #pragma once
-// The play interface as the game flow's set-up makes it: the control panel, the unit menu,
-// hint and drag, the navigation modes, the toolbox and the render modes. Each tool here is
-// the shell its own work fills in; the set-up and the teardown make and free them.
+// The play interface as the game flow's set-up makes it: the control panel and its button
+// sets (their own headers), the unit menu, hint and drag, the navigation modes, the toolbox
+// and the render modes. Each tool below is the shell its own work fills in; the set-up and
+// the teardown make and free them.
 #include <string>
+
+#include "interface/ControlPanel.h"
+#include "interface/PanelButtons.h"
 
 class KxActor;
 class KxButtonEvent;
 class KxSpace;
-
-// The screen frame and menu presenter.
-class ControlPanel {
-public:
-    // One step of the panel's animations, on every poll.
-    void update() {}
-};
 
 // The menu of the selected unit.
 class UnitMenu {
@@ -42,11 +39,6 @@ public:
 };
 
 namespace gameflow {
-// The crew buttons of the panel: the list they are made from is emptied at teardown.
-void clearCrewButtons();
-// The panel's own buttons around a tool, menu, hint or cut-scene.
-void hidePanelButtons();
-void showPanelButtons();
 // The editor's key handling, offered every key press before the key counts as held.
 void handleEditorKey(KxActor* actor, int key);
 // The editor's screenshot of the frame, under a file name.
