@@ -20,6 +20,7 @@
 #include "stagecore/KxCollision.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
+#include "stagecore/KxIcam.h"
 #include "stagecore/KxModel.h"
 #include "stagecore/KxSpace.h"
 #include "statecore/Statecore.h"
@@ -34,8 +35,9 @@ namespace {
 const std::string kData = KX_DATA_DIR;
 
 // The crew members' lives as trace lines: nodes entered and left, choices without a branch,
-// skills, attributes, camera calls, and the events the actors send (the timer left out).
-// Firings are left out: the nodes entered show the path.
+// skills, attributes, camera calls, and the events the actors send (the timer and the
+// running crew member's steps left out). Firings are left out: the nodes entered show the
+// path.
 Lines life(const Lines& raw) {
     Lines out;
     for (const std::string& line : raw) {
@@ -45,7 +47,8 @@ Lines life(const Lines& raw) {
         const auto starts = [&](const char* p) { return body.rfind(p, 0) == 0; };
         if (starts("enter ") || starts("exit ") || starts("nobranch ") || starts("skill ") || starts("attr ") ||
             starts("camera ") ||
-            (starts("send ") && byActor && body.find("@56") == std::string::npos))
+            (starts("send ") && byActor && body.find("@56") == std::string::npos &&
+             body.find("@64") == std::string::npos))
             out.push_back(line);
     }
     return out;
@@ -217,8 +220,8 @@ TEST(CrewLayout, HoldsTheThirtyNineStatesNinePortsAndFiveChoicePoints) {
     EXPECT_EQ(choices, 5);
     EXPECT_STREQ(layout.initial, "RestState");
 
-    // Each port's one transition, and the branches of the two choice points that nothing
-    // enters yet (the plug-in's own machine shows the other three, below).
+    // Each port's one transition, and the branches of the ladder's and the stairs' choice
+    // points (the plug-in's own machine shows the other three, below).
     struct Edge {
         const char* source;
         const char* branch;  // null: a port's transition
@@ -439,10 +442,16 @@ const char* const kFollow = "crew: camera action 30 type 1 for 0.00 s";
 const char* const kZoom = "crew: camera zoom R4411";
 const char* const kLetGo = "crew: camera priority 0";
 
-// Leaving whatever the crew member does for MainState's entry port ChoiceEntry; between the
-// exits and the entries runs the transition's action, whose camera call is given.
-Lines reenter(const char* from, const char* camera = nullptr) {
-    Lines l{std::string("crew: exit ") + from, "crew: exit MainState"};
+// What leaving the rest, the run or a fall, and entering the rest, show.
+const Lines kRestExits{"crew: exit RestState", "crew: skill at_rest stop 0"};
+const Lines kRunExits{"crew: exit RunningState", "crew: skill running stop 18"};
+const Lines kFallExits{"crew: exit FallingState", "crew: skill falling stop 0"};
+const Lines kRestEntry{"crew: enter RestState", "crew: skill at_rest start 0"};
+
+// Leaving whatever the crew member does (its exits) for MainState's entry port ChoiceEntry;
+// between the exits and the entries runs the transition's action, whose camera call is given.
+Lines reenter(const Lines& exits, const char* camera = nullptr) {
+    Lines l = exits + Lines{"crew: exit MainState"};
     if (camera) l.push_back(camera);
     return l + Lines{"crew: enter MainState", "crew: enter ChoiceEntry", "crew: enter MainChoice"};
 }
@@ -452,10 +461,8 @@ void PrintTo(const MainPath& p, std::ostream* os) { *os << p.name; }
 Lines boarded(Lines exits) {
     return exits + Lines{"crew: exit MainState", "crew: enter MainState", "crew: enter BoardEntry",
                          "crew: enter UnitRideState", "crew: enter UnitRideEntry", "crew: enter UnitTypeChoice",
-                         "crew: nobranch UnitTypeChoice ''"};
+                         "crew: enter RideW7201State", "crew: skill w7201_at_rest start 0"};
 }
-const Lines kRestExits{"crew: exit RestState"};
-const Lines kFallExits{"crew: exit FallingState", "crew: skill falling stop 0"};
 const Lines kNothing{};
 
 void board(CrewMain& w) { w.hit(kx::EV_BOARD, "seat", NiPoint3::ZERO, "seatNode"); }
@@ -465,11 +472,11 @@ const MainPath kMainPaths[] = {
     {"BoardingEntersTheRideThroughItsChoice", nullptr, board, boarded(kRestExits)},
     {"BoardingInterruptsAFall", goAndFall, board, boarded(kFallExits)},
     {"PropelFromTheTurboTubePlaysTurbo", go, [](CrewMain& w) { w.hit(kx::EV_PROPEL, "tube", {0, -100, 300}); },
-     reenter("RestState") + Lines{"crew: enter FallingState", "crew: skill turbo start 0", kFollow}},
+     reenter(kRunExits) + Lines{"crew: enter FallingState", "crew: skill turbo start 0", kFollow}},
     {"PropelFromTheLevitatorFlips", go, [](CrewMain& w) { w.hit(kx::EV_PROPEL, "lev", {0, 0, 300}); },
-     reenter("RestState") + Lines{"crew: enter FallingState", "crew: skill flip start 4", kFollow}},
+     reenter(kRunExits) + Lines{"crew: enter FallingState", "crew: skill flip start 4", kFollow}},
     {"PropelFromAnotherUnitFallsPlainly", go, [](CrewMain& w) { w.hit(kx::EV_PROPEL, "antigrav", {0, 0, 300}); },
-     reenter("RestState") + Lines{"crew: enter FallingState", "crew: skill falling start 0", kFollow}},
+     reenter(kRunExits) + Lines{"crew: enter FallingState", "crew: skill falling start 0", kFollow}},
     {"PropelBeforeGoIsRefused", nullptr, [](CrewMain& w) { w.hit(kx::EV_PROPEL, "tube", {0, 0, 300}); }, kNothing},
     {"PropelThatIsNoHitEventIsRefused", go, [](CrewMain& w) { w.plain(kx::EV_PROPEL); }, kNothing},
     {"LevitatorDuringAFallIsOnlyRemembered", goAndFall, [](CrewMain& w) { w.hit(kx::EV_PROPEL, "lev", {0, 0, 300}); },
@@ -477,28 +484,29 @@ const MainPath kMainPaths[] = {
     {"PushAtRestBeforeGoIsRefused", nullptr, [](CrewMain& w) { w.byActor(kx::EV_PUSH, "plunger"); }, kNothing},
     {"PushInTheAirIsRefused", goAndFall, [](CrewMain& w) { w.byActor(kx::EV_PUSH, "plunger"); }, kNothing},
     {"DismountWithoutARunRests", nullptr, [](CrewMain& w) { w.plain(kx::EV_DISMOUNT); },
-     reenter("RestState") + Lines{"crew: enter RestState"}},
+     reenter(kRestExits) + kRestEntry},
     {"DismountDuringARunIsRefused", go, [](CrewMain& w) { w.plain(kx::EV_DISMOUNT); }, kNothing},
     {"CaptureDuringARunLeadsToTheCaptor", go, capture,
-     reenter("RestState") + Lines{"crew: enter CapturedState", "crew: enter CapturedEntry", "crew: enter CaptorChoice",
-                                  "crew: nobranch CaptorChoice ''"}},
+     reenter(kRunExits) + Lines{"crew: enter CapturedState", "crew: send * @91", kZoom, "crew: enter CapturedEntry",
+                                "crew: enter CaptorChoice", "crew: enter CapturedByGuardState", "crew: skill guard start 0"}},
     {"CaptureOutsideARunIsRefused", nullptr, capture, kNothing},
     {"CaptureInTheAirIsRefused", goAndFall, capture, kNothing},
-    {"GoAndTheGoalChangeNoState", nullptr,
+    {"GoStartsTheRunAndTheRestChangeNoState", nullptr,
      [](CrewMain& w) {
          w.plain(kx::EV_GO);
          w.plain(kx::EV_GO);
          w.plain(kx::EV_GOAL);
          w.plain(kx::EV_SPACE_LOADED);
      },
-     kNothing},
+     Lines{kFollow} + kRestExits + Lines{"crew: enter RunningState", "crew: skill running start 18", kFollow}},
     {"ResetInTheAirEndsTheFallAndRests", goAndFall, [](CrewMain& w) { w.plain(kx::EV_RESET); },
-     kFallExits + Lines{"crew: exit MainState", kLetGo, "crew: enter MainState", "crew: enter ChoiceEntry",
-                        "crew: enter MainChoice", "crew: enter RestState"}},
-    {"ResetAtRestRestsAgain", go, [](CrewMain& w) { w.plain(kx::EV_RESET); },
-     reenter("RestState", kLetGo) + Lines{"crew: enter RestState"}},
+     reenter(kFallExits, kLetGo) + kRestEntry},
+    {"ResetAtRestRestsAgain", nullptr, [](CrewMain& w) { w.plain(kx::EV_RESET); },
+     reenter(kRestExits, kLetGo) + kRestEntry},
+    {"ResetDuringARunRestsAgain", go, [](CrewMain& w) { w.plain(kx::EV_RESET); },
+     reenter(kRunExits, kLetGo) + kRestEntry},
     {"RemovalOfItsOwnActorLeavesForDormant", nullptr, [](CrewMain& w) { w.notice(kx::EV_ACTOR_REMOVED, "crew"); },
-     {"crew: exit RestState", "crew: exit MainState", kLetGo, "crew: enter DormantState"}},
+     kRestExits + Lines{"crew: exit MainState", kLetGo, "crew: enter DormantState"}},
     {"RemovalOfAnotherActorIsIgnored", nullptr, [](CrewMain& w) { w.notice(kx::EV_ACTOR_REMOVED, "tube"); }, kNothing},
     {"RemovalAsAPlainEventIsIgnored", nullptr, [](CrewMain& w) { w.plain(kx::EV_ACTOR_REMOVED); }, kNothing},
     {"DormantIgnoresEverything", [](CrewMain& w) { w.notice(kx::EV_ACTOR_REMOVED, "crew"); },
@@ -516,6 +524,30 @@ INSTANTIATE_TEST_SUITE_P(Table, MainPaths, ::testing::ValuesIn(kMainPaths),
                          [](const auto& info) { return std::string(info.param.name); });
 
 
+
+// Which ride a unit's type code leads to: exact codes, then the Mk0048 without regard to case;
+// any other unit is left at once for what the crew member wanted last (here: the rest).
+TEST_F(CrewMain, BoardingRidesByTheUnitsTypeCode) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"W7004", "RideW7004State"}, {"W7022", "RideW7022State"}, {"W7186", "RideW7186State"},
+        {"W7165", "RideW7165State"}, {"W7209", "RideW7165State"}, {"W7027", "RideW7027State"},
+        {"W7206", "RideW7027State"}, {"W7057", "RideW7057State"}, {"W7201", "RideW7201State"},
+        {"Mk0048", "RideMk0048State"}, {"MK0048", "RideMk0048State"}, {"w7004", "RestState"},
+        {"W7175", "RestState"},
+    };
+    for (const auto& [type, ride] : cases) {
+        if (&type != &cases[0].first) {
+            TearDown();
+            SetUp();
+        }
+        KxActor* u = unit(type, "ridden", {0, 100, 0}, "seatNode");
+        send(crew_, new KxHitEvent(u, NiPoint3::ZERO, u->GetObjectByName("seatNode"), kx::EV_BOARD));
+        EXPECT_TRUE(inState(crew_, ride)) << type;
+        // It hangs at the node in every case, even when it does not ride.
+        EXPECT_EQ(crew_->attachedTo, u) << type;
+        EXPECT_EQ(recordOf(crew_)->ridden, std::string(ride) == "RestState" ? nullptr : u) << type;
+    }
+}
 
 TEST_F(CrewMain, AFreshCrewMemberRestsWithItsNormalFace) {
     EXPECT_TRUE(inState(crew_, "RestState"));
@@ -616,11 +648,12 @@ TEST(CrewRecord, FreesItsGroundPickAndTheSpaceItHolds) {
 
 // ---------------------------------------------------------------- falling and landing
 
-const Lines kPropelledFromRest = reenter("RestState");
+const Lines kPropelledWhileRunning = reenter(kRunExits);
 const Lines kLandsOnItsFeet{
     "crew: exit FallingState",  "crew: skill falling stop 0",    "crew: enter MainChoice",
     "crew: enter LandingGoodState", "crew: skill landing_good start 4", "crew: skill landing_good end 4",
     "crew: exit LandingGoodState",  "crew: enter MainChoice",        "crew: enter RunningState",
+    "crew: skill running start 18", kFollow,
 };
 
 TEST_F(CrewMain, ALaunchedCrewMemberFallsWithItsBodyAndRunsOnAfterLanding) {
@@ -647,7 +680,7 @@ TEST_F(CrewMain, ALaunchedCrewMemberFallsWithItsBodyAndRunsOnAfterLanding) {
     ASSERT_TRUE(stepUntil([&] { return inState(crew_, "RunningState"); }));
     EXPECT_NEAR(crew_->GetWorldTranslate().z, 0.0f, 0.5f);
     EXPECT_EQ(life(trace.Lines()),
-              (kPropelledFromRest + Lines{"crew: enter FallingState", "crew: skill falling start 0", kFollow} +
+              (kPropelledWhileRunning + Lines{"crew: enter FallingState", "crew: skill falling start 0", kFollow} +
                kLandsOnItsFeet));
 }
 
@@ -671,23 +704,25 @@ const Lines kLandsBadly{
 TEST_F(CrewWorld, AGentleSlopeIsLandedOnAndASteepOneIsNot) {
     load("crew_slopes");
     unit("W7188", "antigrav", {0, 300, 0});
+    for (const char* name : {"onGentle", "onSteep"}) send(actor(name), kx::EV_GO);
     TraceText trace({.guards = false, .actor = true});
-    for (const char* name : {"onGentle", "onSteep"}) {
-        send(actor(name), kx::EV_GO);
+    for (const char* name : {"onGentle", "onSteep"})
         send(actor(name), new KxHitEvent(actor("antigrav"), {0, 0, 20}, nullptr, kx::EV_PROPEL));
-    }
     ASSERT_TRUE(stepUntil([&] { return inState(actor("onGentle"), "RunningState"); }));
+    const NiPoint3 gentle = actor("onGentle")->GetWorldTranslate();  // where it landed
     ASSERT_TRUE(stepUntil([&] { return inState(actor("onSteep"), "LandingBadState"); }));
     steps(40);  // the bad landing ends and the crew member sits
     const Lines lines = life(trace.Lines());
-    const Lines falls = kPropelledFromRest + Lines{"crew: enter FallingState", "crew: skill falling start 0", kFollow};
-    EXPECT_EQ(of(lines, "onGentle"), falls + kLandsOnItsFeet);
+    const Lines falls = kPropelledWhileRunning + Lines{"crew: enter FallingState", "crew: skill falling start 0", kFollow};
+    const Lines landsOnGentle = falls + kLandsOnItsFeet;  // and runs on
+    const Lines gentleLife = of(lines, "onGentle");
+    EXPECT_EQ(Lines(gentleLife.begin(), gentleLife.begin() + std::min(gentleLife.size(), landsOnGentle.size())),
+              landsOnGentle);
     EXPECT_EQ(of(lines, "onSteep"),
               (falls + Lines{"crew: skill falling stop 0", "crew: skill falling_flailing start 0",
                              "crew: exit FallingState", "crew: skill falling_flailing stop 0"} +
                kLandsBadly));
     // On the slope, with its feet on it (the slope's height at y is -tan(15) y).
-    const NiPoint3 gentle = actor("onGentle")->GetWorldTranslate();
     EXPECT_NEAR(gentle.z, -std::tan(0.2618f) * gentle.y, 1.5f);
     EXPECT_NEAR(actor("onSteep")->GetWorldTranslate().z, -200.0f, 0.5f);  // on the ground below
 }
@@ -718,7 +753,7 @@ TEST_F(CrewMain, ALandingWhileTheLaunchAnimationStillPlaysGoesBadly) {
         ASSERT_TRUE(stepUntil([&] { return inState(crew_, c.end); })) << c.up;
         steps(40);
         EXPECT_EQ(life(trace.Lines()),
-                  (kPropelledFromRest + Lines{"crew: enter FallingState", "crew: skill flip start 4", kFollow} +
+                  (kPropelledWhileRunning + Lines{"crew: enter FallingState", "crew: skill flip start 4", kFollow} +
                    c.afterLaunch))
             << c.up;
     }
@@ -735,7 +770,7 @@ TEST_F(CrewMain, ALaserHitInTheAirMakesItFlailAndLandBadly) {
     ASSERT_TRUE(stepUntil([&] { return inState(crew_, "LandingBadState"); }));
     steps(40);
     const Lines lines = life(trace.Lines());
-    EXPECT_EQ(lines, (kPropelledFromRest +
+    EXPECT_EQ(lines, (kPropelledWhileRunning +
                       Lines{"crew: enter FallingState", "crew: skill falling start 0", kFollow,
                             "crew: skill falling stop 0",
                             "crew: skill falling_flailing start 0", "crew: exit FallingState",
@@ -750,7 +785,7 @@ TEST_F(CrewMain, ALaserHitInTheAirMakesItFlailAndLandBadly) {
 
 
 const Lines kFlattened{
-    "crew: exit RestState",          "crew: enter MainChoice",        "crew: enter FlattenedState",
+    "crew: exit RestState",          "crew: skill at_rest stop 0",    "crew: enter MainChoice",  "crew: enter FlattenedState",
     "crew: skill flattened start 4", "crew: send * @91",              kZoom,
     "crew: skill flattened end 4",   "crew: skill seated_at_rest start 0",
 };
@@ -843,7 +878,7 @@ public:
     KxActor* crew_ = nullptr;
 };
 
-const Lines kThrownIn = kPropelledFromRest + Lines{"crew: enter FallingState", "crew: skill falling start 0", kFollow};
+const Lines kThrownIn = kPropelledWhileRunning + Lines{"crew: enter FallingState", "crew: skill falling start 0", kFollow};
 
 TEST_F(CrewPools, BelowTheFloorHeightADeadlySurfaceTrapsTheCrewMember) {
     struct Case {
@@ -921,7 +956,7 @@ TEST_F(CrewMain, APushTurnsACrewMemberOnItsFeetAndSendsItRunning) {
     landAndRun(*this);
     TraceText trace({.guards = false, .actor = true});
     byActor(kx::EV_PUSH, "plunger");
-    EXPECT_EQ(life(trace.Lines()), reenter("RunningState") + Lines{"crew: enter RunningState"});
+    EXPECT_EQ(life(trace.Lines()), (reenter(kRunExits) + Lines{"crew: enter RunningState", "crew: skill running start 18", kFollow}));
     const NiPoint3 facing = crew_->GetWorldRotate() * -NiPoint3::UNIT_Y;
     EXPECT_NEAR(facing.y, 1.0f, 1e-5f);  // it faced -Y before
     EXPECT_NEAR(facing.z, 0.0f, 1e-5f);
@@ -937,8 +972,8 @@ TEST_F(CrewMain, ALaserHitWhileRunningZapsItAndItsFaceChangesOnTheThirdPoll) {
     unit("W7204", "laser", {300, 100, 0});
     TraceText trace({.guards = false, .actor = true});
     byActor(kx::EV_LASER_HIT, "laser");
-    EXPECT_EQ(life(trace.Lines()), (Lines{"crew: exit RunningState", "crew: enter ZappedState", "crew: skill zap start 0",
-                                          "crew: send * @91", kZoom}));
+    EXPECT_EQ(life(trace.Lines()), (kRunExits + Lines{"crew: enter ZappedState", "crew: skill zap start 0",
+                                                      "crew: send * @91", kZoom}));
     for (int poll = 1; poll <= 4; ++poll) {
         steps(1);
         const int face = poll < 3 ? 0 : 2;
@@ -949,8 +984,7 @@ TEST_F(CrewMain, ALaserHitWhileRunningZapsItAndItsFaceChangesOnTheThirdPoll) {
     TraceText reset({.guards = false, .actor = true});
     plain(kx::EV_RESET);
     EXPECT_EQ(life(reset.Lines()),
-              (Lines{"crew: exit ZappedState", "crew: skill zap stop 0", "crew: exit MainState", kLetGo,
-                     "crew: enter MainState", "crew: enter ChoiceEntry", "crew: enter MainChoice", "crew: enter RestState"}));
+              reenter(Lines{"crew: exit ZappedState", "crew: skill zap stop 0"}, kLetGo) + kRestEntry);
     EXPECT_EQ(textureFrame(crew_, "head_lod1"), 0);
     EXPECT_EQ(textureFrame(crew_, "head_lod2"), 0);
 }
@@ -1064,6 +1098,358 @@ TEST_F(CrewMain, EventsOfTheWrongClassChangeNothingInTheAir) {
     hit(kx::EV_ACTOR_REMOVED, "crew");
     EXPECT_TRUE(life(trace.Lines()).empty());
     EXPECT_TRUE(inState(crew_, "FallingState"));
+}
+
+
+// ---------------------------------------------------------------- on foot: contacts, turns, climbs
+
+// A body box of the given half size on a node of a unit, at a height above the unit's origin.
+KxActor* withBox(KxActor* u, const NiPoint3& half, const NiPoint3& at = NiPoint3::ZERO) {
+    NiNode* n = new NiNode("solid");
+    n->SetTranslate(at);
+    NiCollisionVolume v;
+    v.type = NiCollisionVolume::BOX;
+    v.halfExtents = half;
+    n->SetCollisionVolume(v);
+    u->AttachChild(n);
+    u->Update();
+    KxCollisionChanged(u->space);
+    return u;
+}
+
+// What a running crew member makes of a touch, injected as the platform raises it: P is the
+// point relative to its feet (it faces -Y: ahead is -Y, up +Z), N the normal toward it.
+TEST_F(CrewMain, ARunningCrewMemberTurnsAtWallsAndReactsToWhatTouchesIt) {
+    struct Case {
+        const char* what;
+        const char* type;  // null: level geometry (52); otherwise an actor touching it (53)
+        bool body;         // the other actor is a dynamic body
+        NiPoint3 point, normal;
+        const char* state;
+    };
+    const NiPoint3 facingIt(0, 1, 0);
+    const Case cases[] = {
+        {"the floor under it", nullptr, false, {0, -5, 0}, {0, 0, 1}, "RunningState"},
+        {"a wall behind it", nullptr, false, {0, 8, 18}, {0, -1, 0}, "RunningState"},
+        {"a wall touched below 10", nullptr, false, {0, -9, 8}, facingIt, "RunningState"},
+        {"a wall ahead", nullptr, false, {0, -9, 18}, facingIt, "WallTurnState"},
+        {"a unit ahead is a wall", "TESTBLOCK", false, {0, -9, 18}, facingIt, "WallTurnState"},
+        {"a unit without a type code is a wall", "", false, {0, -9, 18}, facingIt, "WallTurnState"},
+        {"a W7196 is knocked away", "W7196", true, {0, -9, 18}, facingIt, "RunningState"},
+        {"a levitator high on the prick turns it", "W7177", false, {0, -1, 19}, facingIt, "WallTurnState"},
+        {"a levitator low on the prick is run over", "W7177", false, {0, -9, 5}, facingIt, "RunningState"},
+        {"a direction tile is run over", "W7179", false, {0, -9, 5}, facingIt, "RunningState"},
+        {"a falling crate flattens it", "mk0036", true, {0, -9, 18}, facingIt, "FlattenedState"},
+        {"a crate standing ahead is a wall", "MK0036", false, {0, -9, 18}, facingIt, "WallTurnState"},
+        {"a W7123 knocks it down", "w7123", false, {0, -9, 5}, facingIt, "LandingBadState"},
+    };
+    for (const Case& c : cases) {
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        plain(kx::EV_GO);
+        steps(2);
+        ASSERT_TRUE(inState(crew_, "RunningState")) << c.what;
+        const NiPoint3 feet = crew_->GetWorldTranslate();
+        KxActor* other = c.type ? unit(c.type, "other", feet + c.point) : nullptr;
+        KxDynBody* body = other && c.body ? other->GetDynBody(true) : nullptr;
+        if (body) body->moveVector = NiPoint3(0, 30, 0);
+        const NiPoint3 before = crew_->previousTranslation;
+        send(crew_, new KxContactEvent(c.type ? kx::EV_CONTACT : kx::EV_COLLISION, other,
+                                       crew_->GetObjectByName("body"), feet + c.point, c.normal));
+        EXPECT_TRUE(inState(crew_, c.state)) << c.what;
+        // What turns it steps it back to where it stood before the move that touched.
+        if (std::string(c.state) == "WallTurnState") {
+            EXPECT_EQ(crew_->GetTranslate(), before) << c.what;
+        }
+        // The W7196 is sent away from the crew member (against the normal, flat) and up.
+        if (body && c.type && std::string(c.type) == "W7196") {
+            EXPECT_EQ(body->velocity, NiPoint3(0, 30 - 150, 50)) << c.what;
+        }
+    }
+}
+
+// At its second turn at the same wall, or the second turn by the same tile, the camera stops
+// following the running crew member, unless exactly one camera action is queued.
+TEST_F(CrewMain, MeetingTheSameWallOrTileAgainStopsTheCamera) {
+    struct Case {
+        const char* what;
+        bool tile;
+        int queued;  // camera actions queued when it meets the piece again
+        bool follows;
+    };
+    const Case cases[] = {
+        {"a wall again", false, 0, false},
+        {"a wall again with one action queued", false, 1, true},
+        {"a wall again with two actions queued", false, 2, false},
+        {"a tile again", true, 0, false},
+        {"a tile again with one action queued", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        KxActor* piece = unit(c.tile ? "W7179" : "TESTBLOCK", "piece", {0, 0, 0});
+        plain(kx::EV_GO);
+        crew::CrewRecord* r = recordOf(crew_);
+        for (int meeting = 0; meeting < 2; ++meeting) {
+            ASSERT_TRUE(stepUntil([&] { return inState(crew_, "RunningState"); })) << c.what;
+            steps(1);  // the camera actions of the entry are done
+            if (meeting == 1)
+                for (int i = 0; i < c.queued; ++i) KxIcam::AddAction(actor("floor"), 40, NiPoint3::ZERO, 0, 5.0f);
+            const NiPoint3 ahead = crew_->GetWorldRotate() * -NiPoint3::UNIT_Y;
+            if (c.tile)
+                send(crew_, new KxHitEvent(piece, NiPoint3::ZERO, nullptr, kx::EV_TURN));
+            else
+                send(crew_, new KxContactEvent(kx::EV_CONTACT, piece, crew_->GetObjectByName("body"),
+                                               crew_->GetWorldTranslate() + ahead * 9.0f + NiPoint3(0, 0, 18), -ahead));
+            EXPECT_EQ(r->cameraFollow, meeting == 0 || c.follows) << c.what << " " << meeting;
+        }
+        EXPECT_EQ(c.tile ? r->turnSenders : r->bumpedActors, crew::ActorList{piece}) << c.what;
+        KxIcam::CleanUp();
+    }
+}
+
+// After the turn it looks ahead: with something right ahead, or no ground ahead, it runs on
+// at once; with a clear way over ground it steps first. During a run it then runs on, after
+// the goal it celebrates; the goal's mark is cleared on the way out.
+TEST_F(CrewWorld, AfterAWallTurnItStepsOnlyOnAClearWayOverGround) {
+    struct Case {
+        const char* what;
+        const char* level;
+        NiPoint3 start;
+        bool obstacle;  // 10 ahead (after the turn) at hip height
+        bool goal;
+        bool steps;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"a clear way over the floor", "crew_flat", {0, 100, 0}, false, false, true, "RunningState"},
+        {"something 10 ahead", "crew_flat", {0, 100, 0}, true, false, false, "RunningState"},
+        {"no ground ahead (45 below the hips)", "crew_pools", {0, 40, 0}, false, false, false, "RunningState"},
+        {"after the goal", "crew_flat", {0, 100, 0}, false, true, true, "SolvedState"},
+    };
+    for (const Case& c : cases) {
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        load(c.level);
+        KxActor* crew = actor("crew");
+        crew->SetTranslate(c.start);
+        crew->Update();
+        send(crew, kx::EV_GO);
+        steps(2);
+        const NiPoint3 feet = crew->GetWorldTranslate();
+        if (c.obstacle) withBox(unit("TESTBLOCK", "obstacle", feet + NiPoint3(0, 12, 30)), {10, 2, 5});
+        if (c.goal) send(crew, kx::EV_GOAL);
+        TraceText trace({.guards = false, .actor = true});
+        send(crew, new KxContactEvent(kx::EV_COLLISION, nullptr, crew->GetObjectByName("body"),
+                                      feet + NiPoint3(0, -9, 18), NiPoint3(0, 1, 0)));
+        ASSERT_TRUE(inState(crew, "WallTurnState")) << c.what;
+        ASSERT_TRUE(stepUntil([&] { return !inState(crew, "WallTurnState"); }, 60)) << c.what;
+        const Lines lines = life(trace.Lines());
+        const auto left = std::find(lines.begin(), lines.end(), "crew: exit WallTurnState");
+        ASSERT_TRUE(lines.end() - left >= 3) << c.what;
+        EXPECT_EQ(*(left + 2), std::string("crew: enter ") + c.next) << c.what;
+        EXPECT_EQ(count(lines, "crew: skill wallstep start 20"), c.steps ? 1 : 0) << c.what;
+        EXPECT_FALSE(recordOf(crew)->puzzleSolved) << c.what;
+        // The turn is the animation's: half a turn.
+        EXPECT_NEAR((crew->GetWorldRotate() * -NiPoint3::UNIT_Y - NiPoint3::UNIT_Y).Length(), 0.0f, 1e-4f) << c.what;
+    }
+}
+
+// Carried for the time the event gives, in frame times of 0.25 s: 0.5 s ends at the third
+// poll (0.5 is not more than 0.5); no time at all at the first.
+TEST(CrewCarried, EndsAtThePollWhoseSumPassesTheCarryTime) {
+    struct Case {
+        float seconds;
+        int polls;
+    };
+    for (const Case c : {Case{0.5f, 3}, Case{0.0f, 1}, Case{-2.0f, 1}}) {
+        KxDirector::instance()->Reset();
+        host::Game game({PluginDir(), kData, 0.25f, 0});
+        std::string error;
+        ASSERT_TRUE(game.Plugins().LoadFile(PluginDir() + "/r4411.so", error)) << error;
+        ASSERT_TRUE(game.LoadLevel(kData + "/levels/crew_flat.lvl", error)) << error;
+        KxActor* crew = game.Space()->GetActorByInstanceName("crew");
+        NiPointer<KxActor> carrier = new KxUnit("CARRIER", "carrier");
+        carrier->SetTranslate({50, 0, 0});
+        carrier->AttachChild(new NiNode("seat"));
+        game.Space()->InsertActor(carrier);
+        KxEventManager::SendEvent(crew, new KxEvent(kx::EV_GO));
+        KxEventManager::SendEvent(crew, new KxHitEvent(carrier, {c.seconds, 0, 0}, carrier->GetObjectByName("seat"),
+                                                       kx::EV_CARRY));
+        KxEventManager::Drain();
+        auto active = [&] {
+            KxBehavior* b = crew->GetBehavior(0);
+            return std::string(b->GetActiveState(b->GetMachine(0))->getName());
+        };
+        ASSERT_EQ(active(), "CarriedState") << c.seconds;
+        int polls = 0;
+        while (active() == "CarriedState" && polls < 10) {
+            ASSERT_TRUE(game.Step(error)) << error;
+            ++polls;
+        }
+        EXPECT_EQ(polls, c.polls) << c.seconds;
+        EXPECT_EQ(active(), "RunningState") << c.seconds;
+        game.Shutdown();
+    }
+    KxDirector::instance()->Reset();
+}
+
+// The ladder: climbed down from a node 35 or more above its origin, else up; the climb is
+// ended by another actor's touch, but not by the ladder itself, a "P..." unit, W7016, W7179,
+// W7177, or a turbo tube touching low from a face that does not point down.
+TEST_F(CrewMain, ALadderIsClimbedByTheHeightOfItsNodeUntilSomethingTouches) {
+    struct Case {
+        const char* what;
+        float nodeHeight;
+        const char* toucher;  // null: nothing; "ladder": the ladder itself
+        float touchHeight;    // above the toucher's origin
+        float faceUp;         // the contact normal's Z
+        const char* climb;
+        bool interrupted;
+    };
+    const Case cases[] = {
+        {"at 35 it climbs down", 35.0f, nullptr, 0, 0, "LadderDownState", false},
+        {"below 35 it climbs up", 34.9f, nullptr, 0, 0, "LadderUpState", false},
+        {"the ladder's own touch", 0.0f, "ladder", 5, 0, "LadderUpState", false},
+        {"a platform", 0.0f, "P0001", 5, 0, "LadderUpState", false},
+        {"a W7016", 0.0f, "W7016", 5, 0, "LadderUpState", false},
+        {"a direction tile", 0.0f, "W7179", 5, 0, "LadderUpState", false},
+        {"a levitator", 0.0f, "W7177", 5, 0, "LadderUpState", false},
+        {"a turbo tube low, from a level face", 0.0f, "W7184", 10, 0.0f, "LadderUpState", false},
+        {"a turbo tube low, from a face pointing down", 0.0f, "W7184", 10, -0.5f, "LadderUpState", true},
+        {"a turbo tube high", 0.0f, "W7184", 20, 0.0f, "LadderUpState", true},
+        {"a unit without a type code", 0.0f, "", 5, 0, "LadderUpState", true},
+        {"another unit", 0.0f, "W7175", 5, 0, "LadderUpState", true},
+    };
+    for (const Case& c : cases) {
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        // The ladder faces the crew member: its node's +Y against the crew member's back.
+        KxActor* ladder = unit("mk0040", "ladder", {0, 80, 0});
+        ladder->SetRotate(NiMatrix3(5, NI_PI));
+        NiNode* rung = new NiNode("ladder_dummy1");
+        rung->SetTranslate({0, 0, c.nodeHeight});
+        ladder->AttachChild(rung);
+        ladder->Update();
+        plain(kx::EV_GO);
+        send(crew_, new KxHitEvent(ladder, NiPoint3::UNIT_X, rung, kx::EV_CLIMB_LADDER));
+        ASSERT_TRUE(inState(crew_, c.climb)) << c.what;
+        EXPECT_TRUE(crew_->IsIgnoringCollWith(ladder)) << c.what;
+        // Its feet on the rung.
+        EXPECT_NEAR((crew_->GetWorldTranslate() - rung->GetWorldTranslate()).Length(), 0.0f, 1e-4f) << c.what;
+        steps(2);
+        if (c.toucher) {
+            KxActor* other = std::string(c.toucher) == "ladder" ? ladder : unit(c.toucher, "other", {0, 60, 0});
+            send(crew_, new KxContactEvent(kx::EV_CONTACT, other, crew_->GetObjectByName("body"),
+                                           other->GetWorldTranslate() + NiPoint3(0, 0, c.touchHeight),
+                                           NiPoint3(0, std::sqrt(1 - c.faceUp * c.faceUp), c.faceUp)));
+        }
+        steps(2);  // an ended climb raises its 19 at the next update
+        EXPECT_EQ(inState(crew_, "RunningState"), c.interrupted) << c.what;
+        if (c.interrupted) {
+            EXPECT_FALSE(crew_->IsIgnoringCollWith(ladder)) << c.what;
+        }
+    }
+}
+
+// A slide without a vector is no slide: the crew member runs on through its sender; stairs
+// that do not take it (no X in the point) only mark it. Either way it runs over the next
+// edge without turning or hopping.
+TEST_F(CrewWorld, MarkedBySlideOrStairsItRunsOverAnEdge) {
+    for (int code : {kx::EV_SLIDE, kx::EV_CLIMB_STAIRS}) {
+        if (code != kx::EV_SLIDE) {
+            TearDown();
+            SetUp();
+        }
+        load("crew_step");
+        KxActor* crew = actor("hopper");
+        KxActor* sender = unit("W7999", "sender", {0, 0, 0});
+        send(crew, kx::EV_GO);
+        send(crew, new KxHitEvent(sender, NiPoint3::ZERO, nullptr, code));
+        EXPECT_TRUE(inState(crew, "RunningState")) << code;
+        EXPECT_EQ(crew->IsIgnoringCollWith(sender), code == kx::EV_SLIDE) << code;
+        // The step ends 100 ahead: it runs on past the edge, into the air.
+        TraceText trace({.guards = false, .actor = true});
+        steps(60);
+        EXPECT_TRUE(inState(crew, "RunningState")) << code;
+        EXPECT_LT(crew->GetWorldTranslate().y, -100.0f) << code;
+        EXPECT_EQ(recordOf(crew)->wantedBranch, "ToHop") << code;  // what a free edge stores
+        EXPECT_EQ(count(life(trace.Lines()), "crew: enter HopState"), 0) << code;
+    }
+}
+
+// The record's pointers to other actors are not counted: an actor that is removed is
+// forgotten wherever the record names it, so that nothing is later sent to it or asked of it
+// (the sanitizer build turns a pointer kept too long into a failure).
+TEST_F(CrewMain, ARemovedActorIsForgottenWhereverTheRecordNamesIt) {
+    // A ladder taken away while the crew member climbs it.
+    KxActor* ladder = unit("mk0040", "ladder", {0, 80, 0}, "ladder_dummy1");
+    ladder->SetRotate(NiMatrix3(5, NI_PI));
+    ladder->Update();
+    plain(kx::EV_GO);
+    send(crew_, new KxHitEvent(ladder, NiPoint3::UNIT_X, ladder->GetObjectByName("ladder_dummy1"), kx::EV_CLIMB_LADDER));
+    ASSERT_TRUE(inState(crew_, "LadderUpState"));
+    space()->DelActor(ladder);
+    KxEventManager::Drain();
+    crew::CrewRecord* r = recordOf(crew_);
+    EXPECT_EQ(r->ladderActor, nullptr);
+    EXPECT_EQ(r->ladderNode, nullptr);
+    ASSERT_TRUE(stepUntil([&] { return inState(crew_, "RunningState"); }, 90));  // the climb ends
+
+    // A wall it turned at and a tile it obeyed.
+    KxActor* wall = unit("TESTBLOCK", "wall", {0, 0, 0});
+    KxActor* tile = unit("W7179", "tile", {0, 0, 0});
+    steps(1);
+    send(crew_, new KxHitEvent(tile, NiPoint3::ZERO, nullptr, kx::EV_TURN));
+    const NiPoint3 ahead = crew_->GetWorldRotate() * -NiPoint3::UNIT_Y;
+    send(crew_, new KxContactEvent(kx::EV_CONTACT, wall, crew_->GetObjectByName("body"),
+                                   crew_->GetWorldTranslate() + ahead * 9.0f + NiPoint3(0, 0, 18), -ahead));
+    EXPECT_EQ(r->bumpedActors, crew::ActorList{wall});
+    EXPECT_EQ(r->turnSenders, crew::ActorList{tile});
+    for (KxActor* gone : {wall, tile}) space()->DelActor(gone);
+    KxEventManager::Drain();
+    EXPECT_TRUE(r->bumpedActors.empty());
+    EXPECT_TRUE(r->turnSenders.empty());
+    ASSERT_TRUE(stepUntil([&] { return inState(crew_, "RunningState"); }, 90));
+
+    // The unit it fell from, taken away during the fall.
+    KxActor* seat = unit("W7201", "seat", crew_->GetWorldTranslate(), "seatNode");
+    seat->AttachActor(crew_, static_cast<NiNode*>(seat->GetObjectByName("seatNode")), true);
+    hit(kx::EV_PROPEL, "antigrav", {0, 0, 100});
+    ASSERT_TRUE(inState(crew_, "FallingState"));
+    EXPECT_EQ(r->fallFromActor, seat);
+    space()->DelActor(seat);
+    KxEventManager::Drain();
+    EXPECT_EQ(r->fallFromActor, nullptr);
+    ASSERT_TRUE(stepUntil([&] { return inState(crew_, "RunningState"); }, 120));  // it lands
+
+    // A slider and stairs taken away while they carry it (without their nodes: it is not
+    // attached to them, or it would leave the space with them).
+    for (int code : {kx::EV_SLIDE, kx::EV_CLIMB_STAIRS}) {
+        KxActor* carrier = unit("W7998", "carrier", {0, 0, 0});
+        send(crew_, new KxHitEvent(carrier, NiPoint3::UNIT_X, nullptr, code));
+        ASSERT_TRUE(inState(crew_, code == kx::EV_SLIDE ? "SlidingState" : "StairsDownState")) << code;
+        space()->DelActor(carrier);
+        KxEventManager::Drain();
+        EXPECT_EQ(code == kx::EV_SLIDE ? r->slider : r->stairsActor, nullptr) << code;
+        // Off the slide or the stairs it goes on, whatever comes then (here: off the slide's
+        // end, where its hips find no ground, it drops while that move plays, a bad landing).
+        ASSERT_TRUE(stepUntil([&] { return !inState(crew_, "SlidingState") && !inState(crew_, "StairsDownState"); }, 200))
+            << code;
+        if (code == kx::EV_SLIDE) {
+            ASSERT_TRUE(stepUntil([&] { return inState(crew_, "LandingBadState"); }, 120));
+            plain(kx::EV_RESET);
+            plain(kx::EV_GO);
+        }
+    }
 }
 
 
@@ -1379,7 +1765,8 @@ TEST(CrewModel, CarriesEverySkillTheCrewStatesStart) {
         for (const char* name : skills) EXPECT_TRUE(m->FindSkill(name)) << type << " " << name;
         // What is played once must end by itself.
         for (const char* once : {"landing_good", "landing_bad", "flattened", "flip", "hop_a", "Handcart Worker",
-                                 "w7004_jumping", "lever_pulla", "fidget_a"})
+                                 "w7004_jumping", "lever_pulla", "fidget_a", "wallturn", "wallstep", "ladder_up",
+                                 "sliding", "off slide", "stepdownr2l", "stepupl2r", "w7201_activated"})
             EXPECT_FALSE(m->FindSkill(once)->loops) << once;
     }
 }
@@ -1419,10 +1806,17 @@ TEST_F(CrewMain, TheCrewBodyStandsOnItsPrickSphere) {
         ASSERT_TRUE(p) << head;
         EXPECT_GE(static_cast<NiTextureProperty*>(p)->frameCount, 3) << head;
     }
-    // Standing on the floor it is at rest: nothing falls or touches.
+    // Its trunk, a smaller sphere, clear of the ground: what it runs with.
+    NiAVObject* trunk = crew_->GetObjectByName("body");
+    ASSERT_TRUE(trunk);
+    EXPECT_EQ(trunk->GetCollisionVolume().type, NiCollisionVolume::SPHERE);
+    EXPECT_EQ(trunk->GetCollisionWorldRadius(), 9.0f);
+    EXPECT_NEAR(trunk->GetCollisionWorldCenter().z - crew_->GetWorldTranslate().z, 18.0f, 1e-5f);
+    // Standing on the floor it is at rest: nothing falls or touches; at the third poll it
+    // lets the camera go.
     TraceText trace({.guards = false, .actor = true});
     steps(30);
-    EXPECT_TRUE(life(trace.Lines()).empty());
+    EXPECT_EQ(life(trace.Lines()), Lines{kLetGo});
     EXPECT_TRUE(inState(crew_, "RestState"));
 }
 

@@ -53,9 +53,11 @@ struct PickDeleter {
 using PickOwner = std::unique_ptr<NiPick, PickDeleter>;
 
 using Skill = NiPointer<KxSkill>;  // a started skill, held until its state stops or releases it
-using ActorList = std::vector<KxActor*>;  // not counted: insertion, membership and clearing only
+using ActorList = std::vector<KxActor*>;  // not counted: insertion, membership, clearing, forgetting one
 
-// One per crew actor. Every field starts zeroed; initActor sets the nodes and the defaults.
+// One per crew actor. Every field starts zeroed; initActor sets the nodes and the defaults. Its
+// pointers to other actors and their nodes are not counted: MainState forgets an actor that is
+// removed wherever the record names it.
 struct CrewRecord {
     ActorList bumpedActors;
     Skill fallingSkill;
@@ -183,6 +185,7 @@ void goalAction(R& r, B* b);
 void resetAction(R& r, B* b);
 bool ownRemoval(R& r, B* b, int code);
 void removalAction(R& r, B* b);
+void forgetRemoved(R& r, B* b);
 void spaceLoadedAction(R& r, B* b);
 void placedAction(R& r, B* b);
 const char* chooseWantedBranch(R& r, B* b);
@@ -228,64 +231,126 @@ void zapStep(R& r, B* b);
 // --- Rest.cpp: rest, lever and victory
 void beginRest(R& r, B* b);
 void endRest(R& r, B* b);
+bool idleAnimationDone(R& r, B* b, int code);
+void backToRest(R& r, B* b);
+bool solvedWhileResting(R& r, B* b, int code);
 bool restTickGuard(R& r, B* b, int code);
 void chooseIdle(R& r, B* b);
 bool restContactGuard(R& r, B* b, int code);
+bool restLadderGuard(R& r, B* b, int code);
+bool restGoGuard(R& r, B* b, int code);
+bool restTurnGuard(R& r, B* b, int code);
+void joinListening(R& r, B* b);
 void beginLeverPull(R& r, B* b);
+void leverStep(R& r, B* b);
 void endLeverPull(R& r, B* b);
 void beginVictory(R& r, B* b);
+bool victoryPoll(R& r, B* b, int code);
+void startVictory(R& r, B* b);
 void endVictory(R& r, B* b);
 
 // --- Running.cpp
 void beginRunning(R& r, B* b);
 void endRunning(R& r, B* b);
+bool runContactGuard(R& r, B* b, int code);
+void stepBack(R& r, B* b);
+bool probeAhead(R& r, B* b, int code);
+bool runsInSpace(R& r, B* b, int code);
+void stepOnPoll(R& r, B* b);
+bool runLadderGuard(R& r, B* b, int code);
+void grabLever(R& r, B* b);
+bool slideGuard(R& r, B* b, int code);
+bool stairsGuard(R& r, B* b, int code);
+void obeyTurn(R& r, B* b);
+// A direction tile's turn (shared with the rest): the tile is noted, the crew member moved
+// back by the tile's offset and given the tile's rotation.
+void takeTileTurn(R& r, KxActor* self, const KxHitEvent& e);
 
 // --- HopLadder.cpp
 void beginHop(R& r, B* b);
 void endHop(R& r, B* b);
+void hopPoll(R& r, B* b);
 void enterLadder(R& r, B* b);
 void leaveLadder(R& r, B* b);
 void beginClimbDown(R& r, B* b);
 void endClimbDown(R& r, B* b);
 void beginClimbUp(R& r, B* b);
 void endClimbUp(R& r, B* b);
+void climbContactDown(R& r, B* b);
+void climbContactUp(R& r, B* b);
 const char* chooseLadder(R& r, B* b);
 
 // --- SlideStairs.cpp
 void beginSlide(R& r, B* b);
 void endSlide(R& r, B* b);
+bool slidePoll(R& r, B* b, int code);
+bool slideDone(R& r, B* b, int code);
 void enterStairs(R& r, B* b);
 void leaveStairs(R& r, B* b);
+bool nextStairsGuard(R& r, B* b, int code);
 void beginStepDown(R& r, B* b);
 void endStepDown(R& r, B* b);
+bool stepDownDone(R& r, B* b, int code);
 void beginStepUp(R& r, B* b);
 void endStepUp(R& r, B* b);
+bool stepUpDone(R& r, B* b, int code);
 const char* chooseStairs(R& r, B* b);
 
 // --- WallTurnCarried.cpp
 void beginWallTurn(R& r, B* b);
+void wallTurnPoll(R& r, B* b);
+bool wallTurnDone(R& r, B* b, int code);
 void endWallTurn(R& r, B* b);
 void beginCarried(R& r, B* b);
+bool carryTimeGuard(R& r, B* b, int code);
+void dropFromCarrier(R& r, B* b);
 
 // --- Rides.cpp
 void leaveUnitRide(R& r, B* b);
 const char* chooseUnitBranch(R& r, B* b);
+bool rideInSpace(R& r, B* b, int code);
 void beginRideMk0048(R& r, B* b);
 void endRideMk0048(R& r, B* b);
+void mk0048Poll(R& r, B* b);
+void mk0048Off(R& r, B* b);
 void beginRideW7004(R& r, B* b);
 void endRideW7004(R& r, B* b);
+void w7004Tick(R& r, B* b);
+void w7004Activate(R& r, B* b);
+bool w7004Done(R& r, B* b, int code);
+void w7004Launch(R& r, B* b);
 void beginRideW7022(R& r, B* b);
 void endRideW7022(R& r, B* b);
+void w7022Tick(R& r, B* b);
+void w7022Activate(R& r, B* b);
+bool w7022Done(R& r, B* b, int code);
+void w7022Launch(R& r, B* b);
 void beginRideW7027(R& r, B* b);
 void endRideW7027(R& r, B* b);
+void w7027Launch(R& r, B* b);
 void beginRideW7057(R& r, B* b);
 void endRideW7057(R& r, B* b);
+void w7057Bump(R& r, B* b);
+void w7057Tick(R& r, B* b);
+bool w7057Count(R& r, B* b, int code);
+void w7057Launch(R& r, B* b);
+void w7057Done(R& r, B* b);
 void beginRideW7165(R& r, B* b);
 void endRideW7165(R& r, B* b);
+void w7165Cut(R& r, B* b);
+void w7165Done(R& r, B* b);
+void w7165Tick(R& r, B* b);
 void beginRideW7186(R& r, B* b);
 void endRideW7186(R& r, B* b);
+bool w7186Tick(R& r, B* b, int code);
+void w7186Activate(R& r, B* b);
+bool w7186Done(R& r, B* b, int code);
+void w7186Hop(R& r, B* b);
 void beginRideW7201(R& r, B* b);
 void endRideW7201(R& r, B* b);
+void w7201Activate(R& r, B* b);
+bool w7201Done(R& r, B* b, int code);
+void w7201Launch(R& r, B* b);
 
 // --- Captured.cpp
 void beginCapture(R& r, B* b);
@@ -300,15 +365,14 @@ void beginCapturedByOverallWorker(R& r, B* b);
 void endCapturedByOverallWorker(R& r, B* b);
 void beginCapturedByHandcartWorker(R& r, B* b);
 void endCapturedByHandcartWorker(R& r, B* b);
+void handcartStep(R& r, B* b);
 void beginCapturedByFollower(R& r, B* b);
 void endCapturedByFollower(R& r, B* b);
 void beginCapturedByShark(R& r, B* b);
 void endCapturedByShark(R& r, B* b);
 
 // The layout. Transitions are listed by source in member order; a state's rows are offered
-// in the order written. States whose code is not built yet have their nodes here and only the
-// rows the built code relies on: a running crew member can be zapped, a resting one knocked
-// down.
+// in the order written.
 inline const frame::Layout<CrewRecord>& crewLayout() {
     using namespace kx;
     using Row = frame::Rows<CrewRecord>;
@@ -387,6 +451,7 @@ inline const frame::Layout<CrewRecord>& crewLayout() {
             {"MainState",           {EV_GOAL},                        nullptr,              goalAction,               "MainState",                      Internal},
             {"MainState",           {EV_RESET},                       nullptr,              resetAction,              "ChoiceEntry",                    Reentry},
             {"MainState",           {EV_ACTOR_REMOVED},               ownRemoval,           removalAction,            "DormantState",                   External},
+            {"MainState",           {EV_ACTOR_REMOVED},               nullptr,              forgetRemoved,            "MainState",                      Internal},
             {"MainState",           {EV_SPACE_LOADED},                nullptr,              spaceLoadedAction,        "MainState",                      Internal},
             {"MainState",           {EV_ACTOR_ADDED},                 nullptr,              placedAction,             "MainState",                      Internal},
 
@@ -398,6 +463,7 @@ inline const frame::Layout<CrewRecord>& crewLayout() {
             {"CaptorChoice",        {},                               nullptr,              nullptr,                  "CapturedByHandcartWorkerState",  External, "ToH2007"},
             {"CaptorChoice",        {},                               nullptr,              nullptr,                  "CapturedByFollowerState",        External, "ToH2008"},
             {"CaptorChoice",        {},                               nullptr,              nullptr,                  "CapturedBySharkState",           External, "ToMK0043"},
+            {"CapturedByHandcartWorkerState", {EV_ACTIVITY_DONE},     nullptr,              handcartStep,             "CapturedByHandcartWorkerState",  Internal},
 
             {"FallingState",        {EV_COLLISION, EV_CONTACT},       decideLanding,        restoreCarrierCollision,  "MainChoice"},
             {"FallingState",        {EV_TICK},                        checkTrappedSurface,  nullptr,                  "MainChoice"},
@@ -405,6 +471,14 @@ inline const frame::Layout<CrewRecord>& crewLayout() {
             {"FallingState",        {EV_ACTIVITY_DONE},               launchAnimationDone,  endLaunchAnimation,       "FallingState",                   Internal},
 
             {"FlattenedState",      {EV_ACTIVITY_DONE},               nullptr,              sitDownAfterFlattened,    "FlattenedState",                 Internal},
+
+            {"HopState",            {EV_TICK},                        hasSpace,             hopPoll,                  "HopState",                       Internal},
+            {"HopState",            {EV_ACTIVITY_DONE},               nullptr,              nullptr,                  "FallingState"},
+
+            {"LadderDownState",     {EV_CONTACT},                     nullptr,              climbContactDown,         "LadderDownState",                Internal},
+            {"LadderDownState",     {EV_ACTIVITY_DONE},               nullptr,              nullptr,                  "LadderExit"},
+            {"LadderUpState",       {EV_CONTACT},                     nullptr,              climbContactUp,           "LadderUpState",                  Internal},
+            {"LadderUpState",       {EV_ACTIVITY_DONE},               nullptr,              nullptr,                  "LadderExit"},
 
             {"LadderEntry",         {},                               nullptr,              nullptr,                  "LadderChoice"},
             {"LadderExit",          {},                               nullptr,              nullptr,                  "RunningState"},
@@ -415,16 +489,61 @@ inline const frame::Layout<CrewRecord>& crewLayout() {
             {"LandingGoodState",    {EV_TICK},                        hasSpace,             keepOnGroundAfterLanding, "LandingGoodState",               Internal},
             {"LandingGoodState",    {EV_ACTIVITY_DONE},               nullptr,              nullptr,                  "MainChoice"},
 
+            {"LeverPullState",      {EV_ACTIVITY_DONE},               nullptr,              leverStep,                "LeverPullState",                 Internal},
+            {"SolvedState",         {EV_TICK},                        victoryPoll,          startVictory,             "SolvedState",                    Internal},
+
+            {"RestState",           {EV_ACTIVITY_DONE},               idleAnimationDone,    backToRest,               "RestState",                      Internal},
             {"RestState",           {EV_CONTACT},                     restContactGuard,     nullptr,                  "MainChoice"},
+            {"RestState",           {EV_TIMER},                       solvedWhileResting,   nullptr,                  "SolvedState"},
             {"RestState",           {EV_TICK},                        restTickGuard,        chooseIdle,               "RestState",                      Internal},
+            {"RestState",           {EV_CLIMB_LADDER},                restLadderGuard,      nullptr,                  "LadderEntry"},
+            {"RestState",           {EV_GO},                          restGoGuard,          nullptr,                  "RunningState"},
+            {"RestState",           {EV_TURN},                        restTurnGuard,        nullptr,                  "RunningState"},
+            {"RestState",           {EV_LISTEN},                      nullptr,              joinListening,            "RestState",                      Internal},
 
+            {"RunningState",        {EV_COLLISION, EV_CONTACT},       runContactGuard,      stepBack,                 "MainChoice"},
+            {"RunningState",        {EV_TIMER},                       probeAhead,           nullptr,                  "MainChoice"},
+            {"RunningState",        {EV_TICK},                        runsInSpace,          stepOnPoll,               "RunningState",                   Internal},
             {"RunningState",        {EV_LASER_HIT},                   nullptr,              nullptr,                  "ZappedState"},
+            {"RunningState",        {EV_CLIMB_LADDER},                runLadderGuard,       nullptr,                  "LadderEntry"},
+            {"RunningState",        {EV_LEVER},                       nullptr,              grabLever,                "LeverPullState"},
+            {"RunningState",        {EV_SLIDE},                       slideGuard,           nullptr,                  "SlidingState"},
+            {"RunningState",        {EV_CLIMB_STAIRS},                stairsGuard,          nullptr,                  "StairsEntry"},
+            {"RunningState",        {EV_TURN},                        nullptr,              obeyTurn,                 "RunningState",                   Internal},
+            {"RunningState",        {EV_CARRY},                       nullptr,              nullptr,                  "CarriedState"},
 
+            {"SlidingState",        {EV_TICK},                        slidePoll,            nullptr,                  "MainChoice"},
+            {"SlidingState",        {EV_ACTIVITY_DONE},               slideDone,            nullptr,                  "MainChoice"},
+
+            {"StairsState",         {EV_CLIMB_STAIRS},                nextStairsGuard,      nullptr,                  "StairsEntry",                    Reentry},
+            {"StairsDownState",     {EV_ACTIVITY_DONE},               stepDownDone,         nullptr,                  "StairsExit"},
+            {"StairsUpState",       {EV_ACTIVITY_DONE},               stepUpDone,           nullptr,                  "StairsExit"},
             {"StairsEntry",         {},                               nullptr,              nullptr,                  "StairsChoice"},
             {"StairsExit",          {},                               nullptr,              nullptr,                  "RunningState"},
             {"StairsChoice",        {},                               nullptr,              nullptr,                  "StairsDownState",                External, "ToStairsDown"},
             {"StairsChoice",        {},                               nullptr,              nullptr,                  "StairsUpState",                  External, "ToStairsUp"},
 
+            {"RideMk0048State",     {EV_TICK},                        nullptr,              mk0048Poll,               "RideMk0048State",                Internal},
+            {"RideMk0048State",     {EV_ACTIVATE},                    nullptr,              mk0048Off,                "UnitRideExit"},
+            {"RideW7004State",      {EV_TICK},                        rideInSpace,          w7004Tick,                "RideW7004State",                 Internal},
+            {"RideW7004State",      {EV_ACTIVATE},                    nullptr,              w7004Activate,            "RideW7004State",                 Internal},
+            {"RideW7004State",      {EV_ACTIVITY_DONE},               w7004Done,            w7004Launch,              "UnitRideExit"},
+            {"RideW7022State",      {EV_TICK},                        rideInSpace,          w7022Tick,                "RideW7022State",                 Internal},
+            {"RideW7022State",      {EV_ACTIVATE},                    nullptr,              w7022Activate,            "RideW7022State",                 Internal},
+            {"RideW7022State",      {EV_ACTIVITY_DONE},               w7022Done,            w7022Launch,              "UnitRideExit"},
+            {"RideW7027State",      {EV_ACTIVATE},                    nullptr,              w7027Launch,              "UnitRideExit"},
+            {"RideW7057State",      {EV_COLLISION, EV_CONTACT},       nullptr,              w7057Bump,                "RideW7057State",                 Internal},
+            {"RideW7057State",      {EV_TICK},                        rideInSpace,          w7057Tick,                "RideW7057State",                 Internal},
+            {"RideW7057State",      {EV_ACTIVATE},                    w7057Count,           w7057Launch,              "UnitRideExit"},
+            {"RideW7057State",      {EV_ACTIVITY_DONE},               nullptr,              w7057Done,                "RideW7057State",                 Internal},
+            {"RideW7165State",      {EV_ACTIVATE},                    nullptr,              w7165Cut,                 "UnitRideExit"},
+            {"RideW7165State",      {EV_ACTIVITY_DONE},               nullptr,              w7165Done,                "RideW7165State",                 Internal},
+            {"RideW7165State",      {EV_TICK},                        rideInSpace,          w7165Tick,                "RideW7165State",                 Internal},
+            {"RideW7186State",      {EV_TICK},                        w7186Tick,            nullptr,                  "UnitRideExit"},
+            {"RideW7186State",      {EV_ACTIVATE},                    nullptr,              w7186Activate,            "RideW7186State",                 Internal},
+            {"RideW7186State",      {EV_ACTIVITY_DONE},               w7186Done,            w7186Hop,                 "UnitRideExit"},
+            {"RideW7201State",      {EV_ACTIVATE},                    nullptr,              w7201Activate,            "RideW7201State",                 Internal},
+            {"RideW7201State",      {EV_ACTIVITY_DONE},               w7201Done,            w7201Launch,              "UnitRideExit"},
             {"UnitRideEntry",       {},                               nullptr,              nullptr,                  "UnitTypeChoice"},
             {"UnitRideExit",        {},                               nullptr,              nullptr,                  "MainChoice"},
             {"UnitTypeChoice",      {},                               nullptr,              nullptr,                  "UnitRideExit",                   External, "ToExitPortRest"},
@@ -437,6 +556,10 @@ inline const frame::Layout<CrewRecord>& crewLayout() {
             {"UnitTypeChoice",      {},                               nullptr,              nullptr,                  "RideW7186State",                 External, "ToW7186"},
             {"UnitTypeChoice",      {},                               nullptr,              nullptr,                  "RideW7201State",                 External, "ToW7201"},
 
+            {"WallTurnState",       {EV_TICK},                        nullptr,              wallTurnPoll,             "WallTurnState",                  Internal},
+            {"WallTurnState",       {EV_ACTIVITY_DONE},               wallTurnDone,         nullptr,                  "MainChoice"},
+
+            {"CarriedState",        {EV_TICK},                        carryTimeGuard,       dropFromCarrier,          "RunningState"},
             {"ZappedState",         {EV_TICK},                        nullptr,              zapStep,                  "ZappedState",                    Internal},
 
             {"ChoiceEntry",         {},                               nullptr,              nullptr,                  "MainChoice"},

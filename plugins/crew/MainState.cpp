@@ -114,6 +114,20 @@ void removalAction(R& r, B* b) {
     r.groundPick.reset();
 }
 
+// The record's pointers to other actors and their nodes are not counted: an actor that goes
+// is forgotten wherever the record names it, so that nothing is sent to it or read from it.
+void forgetRemoved(R& r, B* b) {
+    const auto* e = eventAs<KxActorNoticeEvent>(b);
+    KxActor* gone = e ? e->GetActor() : nullptr;
+    if (!gone || gone == b->getActor()) return;
+    for (KxActor** a : {&r.levitator, &r.fallFromActor, &r.captor, &r.ridden, &r.lever, &r.ladderActor, &r.slider,
+                        &r.stairsActor})
+        if (*a == gone) *a = nullptr;
+    for (NiAVObject** n : {&r.captorNode, &r.ladderNode, &r.stairsNode, &r.carrierNode})
+        if (isWithin(*n, gone)) *n = nullptr;
+    for (ActorList* list : {&r.bumpedActors, &r.turnSenders}) std::erase(*list, gone);
+}
+
 void spaceLoadedAction(R& r, B*) { r.spaceLoaded = true; }
 
 // The crew member's own placement: the picker aims at its space, and whether that space
