@@ -14,13 +14,19 @@
 #include "Harness.h"
 #include "TraceText.h"
 #include "flow/GameFlow.h"
+#include "flow/CameraStations.h"
 #include "flow/GameFlowBehavior.h"
+#include "flow/GameFlowNodes.h"
+#include "flow/InputMachine.h"
+#include "flow/Progress.h"
+#include "flow/SharedOps.h"
 #include "flow/RunSnapshot.h"
 #include "flow/SpaceLoading.h"
 #include "frame/Frame.h"
 #include "host/Game.h"
 #include "interface/ControlPanel.h"
 #include "ni/NiLight.h"
+#include "ni/NiProperty.h"
 #include "rootcore/KxEvent.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
@@ -272,6 +278,7 @@ TEST_F(SpaceLoad, ASpaceLoadsOneRecordPerUpdateBehindTheLoadingScreen) {
         "send * @94",
         "director viewport view 0 1 1 0.191666663",
         "enter PlayIdleState",
+        "enter PlayIdleState",  // 94: the space is no mission, so play begins again at once
     };
     Lines got;
     for (const std::string& l : trace.Lines())
@@ -718,6 +725,665 @@ TEST_F(SpaceLoad, AnActorWhoseTypeHasNoModelIsReportedAndTheRestLoads) {
         return l.find("gf_odd.lvl:4: a known type code") != std::string::npos;
     }));
     EXPECT_EQ(spaceLoadStep, 4) << "three records and the solved step, then the end";
+}
+
+
+// ---------------------------------------------------------------- Go and Stop
+
+// The road's traffic of one code, as "send <to> @<code>" lines.
+Lines sendsOf(const TraceText& trace, int code) {
+    Lines out;
+    const std::string tail = " @" + std::to_string(code);
+    for (const std::string& l : trace.Lines())
+        if (l.rfind("send", 0) == 0 && l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0)
+            out.push_back(l);
+    return out;
+}
+
+class GoStop : public SpaceLoad {
+protected:
+    void go() {
+        KxEventManager::SendEvent(flow_, new KxEvent(50000));
+        KxEventManager::Drain();
+    }
+    KxBehavior* behaviour() const { return flow_->GetBehavior(0); }
+};
+
+TEST_F(GoStop, GoRecordsPosesAndTheCameraStopResetsAndTheNextPollRestores) {
+    start();
+    loadFirst("gf_workshop");
+    ASSERT_STREQ(flowState(), "PlayIdleState");
+    KxDirector* d = KxDirector::instance();
+    d->cameraPosition = NiPoint3(1, 2, 3);
+    KxActor* box = actor("box");
+
+    TraceText trace({.guards = false});
+    go();
+    EXPECT_TRUE(puzzleRunning);
+    EXPECT_TRUE(currentSpace->running);
+    EXPECT_TRUE(d->smartCamFollow);
+    EXPECT_FALSE(sendsOf(trace, 43).empty()) << "Go starts every actor of the space";
+    EXPECT_TRUE(sendsOf(trace, 59).empty());
+    EXPECT_EQ(snapshotOf(box)->savedTranslation, NiPoint3(0, 0, 5));
+    EXPECT_EQ(record().savedCameraPosition, NiPoint3(1, 2, 3));
+    EXPECT_FALSE(record().replayMode);
+    EXPECT_EQ(controlPanel->goStopLight(), 2);
+    EXPECT_EQ(controlPanel->menuLight(), 0);
+    EXPECT_FALSE(KxUIManager::GetButton("Menu")->IsEnabled());
+
+    actor("shelf")->DetachActor(box);
+    box->SetTranslate(NiPoint3(40, 40, 0));
+    TraceText stopTrace({.guards = false});
+    go();
+    EXPECT_FALSE(puzzleRunning);
+    EXPECT_FALSE(currentSpace->running);
+    EXPECT_FALSE(d->smartCamFollow);
+    EXPECT_FALSE(sendsOf(stopTrace, 59).empty()) << "Stop resets every actor of the space";
+    EXPECT_TRUE(record().poseRestorePending);
+    EXPECT_TRUE(record().cameraRestorePending);
+    EXPECT_EQ(controlPanel->goStopLight(), 1);
+    EXPECT_TRUE(KxUIManager::GetButton("Menu")->IsEnabled());
+    EXPECT_EQ(box->GetTranslate(), NiPoint3(40, 40, 0)) << "not before the poll";
+    d->cameraPosition = NiPoint3(7, 7, 7);
+    step();
+    EXPECT_EQ(box->GetTranslate(), NiPoint3(0, 0, 5));
+    EXPECT_EQ(box->attachedTo, actor("shelf"));
+    EXPECT_EQ(d->cameraPosition, NiPoint3(1, 2, 3)) << "the camera goes back to the camera at Go";
+    EXPECT_FALSE(record().cameraRestorePending);
+}
+
+TEST_F(GoStop, AReplayKeepsTheCameraAtGoAndItsStopOpensTheRewardMenu) {
+    start();
+    loadFirst("gf_workshop");
+    KxDirector::instance()->cameraPosition = NiPoint3(4, 5, 6);
+    go();
+    go();
+    step();
+    KxDirector::instance()->cameraPosition = NiPoint3(9, 9, 9);
+    record().replayRequested = true;
+    go();
+    EXPECT_TRUE(record().replayMode);
+    EXPECT_FALSE(record().replayRequested);
+    EXPECT_EQ(record().savedCameraPosition, NiPoint3(4, 5, 6)) << "the camera at the first Go is kept";
+
+    TraceText trace({.guards = false});
+    go();
+    EXPECT_TRUE(sendsOf(trace, 59).empty());
+    EXPECT_EQ(sendsOf(trace, 50094), (Lines{"send flow @50094"}));
+    EXPECT_TRUE(currentSpace->replayEnded);
+    EXPECT_TRUE(puzzleRunning) << "the reward menu decides what follows";
+}
+
+TEST_F(GoStop, AStopByTheEditorsFileKeysLeavesTheUnitsWhereTheyAre) {
+    start();
+    loadFirst("gf_workshop");
+    go();
+    keepPosesOnStop = true;
+    go();
+    EXPECT_FALSE(record().poseRestorePending);
+    EXPECT_FALSE(record().cameraRestorePending);
+    EXPECT_FALSE(keepPosesOnStop) << "only the one Stop";
+}
+
+TEST_F(GoStop, GoalAndMishapCountOnlyInAnOrdinaryRun) {
+    start();
+    struct Case {
+        bool running, demo, editor, sequence, accepted;
+    };
+    const Case cases[] = {
+        {true, false, false, false, true},  {false, false, false, false, false}, {true, true, false, false, false},
+        {true, false, true, false, false},  {true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        puzzleRunning = c.running;
+        demoRunning = c.demo;
+        editorMode = c.editor;
+        sequenceActive = c.sequence;
+        SCOPED_TRACE(::testing::Message() << c.running << c.demo << c.editor << c.sequence);
+        EXPECT_EQ(acceptsGoal(record(), behaviour(), 90), c.accepted);
+        EXPECT_EQ(acceptsMishap(record(), behaviour(), 91), c.accepted);
+    }
+    puzzleRunning = false;
+    EXPECT_TRUE(acceptsGoal(record(), behaviour(), 91)) << "other codes pass";
+    demoRunning = editorMode = sequenceActive = false;
+
+    // Outside a run 90 changes nothing: the flow stays in play.
+    KxEventManager::SendEvent(flow_, new KxEvent(90));
+    KxEventManager::Drain();
+    EXPECT_STRNE(flowState(), "GoalState");
+}
+
+TEST_F(GoStop, TheGoalRaisesHighSpaceAsTextAndContinuesBehindTheDoor) {
+    start();
+    loadFirst("gf_workshop");  // it has the door to gf_yard
+    struct Case {
+        const char* high;
+        const char* space;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"M2040", "M1030", "M2040"}, {"M1030", "M2040", "M2040"}, {"", "M1010", "M1010"},
+        {"M1030", "M1030", "M1030"}, {"M1030", "GF_WORKSHOP", "M1030"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.space);
+        KxInfo::Set(GameState, "HighSpace", std::string(c.high));
+        SetCurrentSlot(0);
+        ClearProgressSlot(0);
+        currentSpaceName = c.space;
+        record().replayMode = true;
+        recordGoalProgress(record(), behaviour());
+        EXPECT_FALSE(record().replayMode);
+        std::string high;
+        KxInfo::Get(GameState, "HighSpace", high);
+        EXPECT_EQ(high, c.after);
+        std::string slotSpace;
+        ReadProgressSlot(0, slotSpace);
+        EXPECT_EQ(slotSpace, std::string(c.space) == "GF_WORKSHOP" ? "" : "gf_yard");
+    }
+    SetCurrentSlot(-1);
+}
+
+TEST_F(GoStop, TheChoiceAfterALoadFollowsTheLevelsOptions) {
+    start();
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> options;
+        const char* name;
+        bool editor, selectMission;
+        const char* branch;
+        bool running;
+        int hints;
+    };
+    const Case cases[] = {
+        {{}, "GF_X", false, false, "ToJustLoaded", false, 3},
+        {{}, "M1010", false, false, "ToFlyThrough", false, 3},
+        {{{"GoMode", ""}}, "M1010", false, false, "ToFlyThrough", true, 3},
+        {{{"GoMode", ""}}, "GF_X", true, false, "ToJustLoaded", false, 3},
+        {{{"HQ", ""}}, "GF_X", false, false, "GameMenuUp", false, -1},
+        {{{"HQ", ""}}, "GF_X", false, true, "SM_MenuUp", false, -1},
+        {{{"HQ", ""}}, "M1010", true, false, "ToFlyThrough", false, 3},
+        {{{"Credits", ""}}, "GF_X", false, false, "ToCredits", false, -1},
+        {{{"Credits", ""}}, "GF_X", true, false, "ToJustLoaded", false, 3},
+        {{{"HintCount", "7"}}, "GF_X", false, false, "ToJustLoaded", false, 7},
+        {{{"HintCount", "x7"}}, "GF_X", false, false, "ToJustLoaded", false, 3},
+        {{{"HintCount", "99999"}}, "GF_X", false, false, "ToJustLoaded", false, 3},
+    };
+    NiPointer<KxSpace> kept = currentSpace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.branch << " " << c.name);
+        NiPointer<KxSpace> space = new KxSpace();
+        for (const auto& [name, value] : c.options) space->SetOption(name, value);
+        currentSpace = space;
+        currentSpaceName = c.name;
+        editorMode = c.editor;
+        record().selectMissionOnLoad = c.selectMission;
+        record().showButtonsPending = false;
+        hintsLeft = -1;
+        EXPECT_STREQ(chooseSpaceLoaded(record(), behaviour()), c.branch);
+        EXPECT_EQ(puzzleRunning, c.running);
+        EXPECT_EQ(space->running, false) << "the space's run flag is Go's alone";
+        EXPECT_TRUE(smartCamOn);
+        EXPECT_FALSE(record().selectMissionOnLoad);
+        EXPECT_EQ(hintsLeft, c.hints);
+        puzzleRunning = false;
+    }
+    editorMode = false;
+    currentSpace = kept;
+}
+
+TEST_F(GoStop, PlaybacksOwn94TheNextOneLoads) {
+    start();
+    for (int staged : {0, 1, 2}) {
+        stagedLoadState = staged;
+        EXPECT_EQ(spaceLoadedGuard(record(), behaviour(), 94), staged == 0);
+        EXPECT_EQ(stagedLoadState, 0);
+    }
+}
+
+TEST_F(GoStop, TheRootChoicesAndGuardsReadTheirFlags) {
+    start();
+    heldKeys[HELD_SHIFT] = true;
+    EXPECT_STREQ(chooseGameOver(record(), behaviour()), "ToGameOver");
+    heldKeys[HELD_SHIFT] = false;
+    EXPECT_STREQ(chooseGameOver(record(), behaviour()), "ToYesNoMenu");
+
+    struct Goal {
+        bool endGame, slot, autoPlay;
+        const char* branch;
+    };
+    const Goal goals[] = {{true, true, false, "EndGame"},     {true, false, true, "EndGame"},
+                          {true, false, false, "RewardMenu"}, {false, true, true, "RewardMenu"}};
+    NiPointer<KxSpace> kept = currentSpace;
+    for (const Goal& g : goals) {
+        NiPointer<KxSpace> space = new KxSpace();
+        if (g.endGame) space->SetOption("EndGame", "");
+        currentSpace = space;
+        SetCurrentSlot(g.slot ? 2 : -1);
+        autoPlayMode = g.autoPlay;
+        EXPECT_STREQ(chooseAfterGoal(record(), behaviour()), g.branch);
+    }
+    currentSpace = kept;
+    SetCurrentSlot(-1);
+    autoPlayMode = false;
+
+    KxDirector* d = KxDirector::instance();
+    for (int mask = 0; mask < 8; ++mask) {
+        for (int i = 0; i < 3; ++i) d->dragFlags[i] = (mask >> i) & 1;
+        EXPECT_EQ(dragFlagsGuard(record(), behaviour(), 0), mask == 7) << mask;
+    }
+}
+
+TEST_F(GoStop, ACrewButtonNamesTheCrewAndHandsTheCameraToItWhenPresent) {
+    start();
+    loadFirst("gf_workshop");  // crew1 is an R4411
+    iCamActorType.clear();
+    KxEventManager::SendEvent(flow_, new KxEvent(50004));
+    KxEventManager::Drain();
+    EXPECT_EQ(record().orientationValue, "R4413");
+    EXPECT_EQ(iCamActorType, "") << "no R4413 here";
+    KxEventManager::SendEvent(flow_, new KxEvent(50002));
+    KxEventManager::Drain();
+    EXPECT_EQ(record().orientationValue, "R4411");
+    EXPECT_EQ(iCamActorType, "R4411");
+}
+
+
+// ---------------------------------------------------------------- shared operations
+
+TEST_F(GoStop, LockedAndConnectionTestsFollowTheTypeFamilies) {
+    start();
+    struct Case {
+        const char* type;
+        bool lockedAttribute;
+        bool locked, connection;
+    };
+    const Case cases[] = {
+        {"CN6901", true, false, true},  {"CN6903", false, false, true}, {"CN6999", true, false, false},
+        {"W7101", true, true, false},   {"W7101", false, false, false}, {"R4411", false, true, false},
+        {"TESTENV", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        NiPointer<KxActor> a = new KxUnit(c.type, "a");
+        if (c.lockedAttribute) a->SetAttribute("Locked", 0, false);
+        EXPECT_EQ(isActorLocked(a), c.locked);
+        EXPECT_EQ(isConnectionActor(a), c.connection);
+    }
+    EXPECT_FALSE(isActorLocked(nullptr));
+    EXPECT_FALSE(isConnectionActor(nullptr));
+}
+
+TEST_F(GoStop, LookupsByTypeAndByAttributeWalkTheSpaceInOrder) {
+    start();
+    loadFirst("gf_workshop");
+    EXPECT_EQ(findActorByName("R4411"), actor("crew1"));
+    EXPECT_EQ(findActorByName("R4499"), nullptr);
+    EXPECT_EQ(findActorWithAttribute("Weight", ""), actor("box"));
+    EXPECT_EQ(findActorWithAttribute("Weight", "Kind"), actor("shelf")) << "both are tested on each actor";
+    EXPECT_EQ(findActorWithAttribute("Nothing", ""), nullptr);
+    EXPECT_EQ(findActorWithAttribute("Nothing", "UI_Select"), actor("door"));
+
+    TraceText trace({.guards = false});
+    sendEventToSubActors(actor("shelf"), 47);
+    sendEventToSubActors(nullptr, 47);
+    EXPECT_EQ(sendsOf(trace, 47), (Lines{"send shelf @47", "send box @47"})) << "the box rides on the shelf";
+}
+
+TEST_F(GoStop, HeadingAndClampedSineReadTheVerticalTurn) {
+    for (float angle : {0.0f, 0.5f, -1.2f, 1.5707964f, 2.5f, -2.9f, 3.1415925f}) {
+        NiPointer<KxActor> a = new KxUnit("W7101", "a");
+        a->SetRotate(NiMatrix3(5, angle));
+        EXPECT_NEAR(getActorHeading(a), angle, 1e-5f) << angle;
+    }
+    EXPECT_EQ(getActorHeading(nullptr), 0.0f);
+    struct Case {
+        float x, expected;
+    };
+    for (const Case& c : {Case{-2.0f, -NI_PI / 2}, Case{-1.0f, -NI_PI / 2}, Case{0.5f, std::asin(0.5f)}, Case{1.0f, NI_PI / 2},
+                          Case{7.0f, NI_PI / 2}})
+        EXPECT_FLOAT_EQ(asinClamped(c.x), c.expected) << c.x;
+}
+
+TEST_F(GoStop, PlacingTheCameraJumpsOrMovesWithAVelocity) {
+    KxDirector* d = KxDirector::instance();
+    d->frameTime = 0.5f;
+    d->cameraPosition = NiPoint3(0, 0, 0);
+    const NiPoint3 to{2, 4, 6};
+    placeCamera(&to, nullptr, false);
+    EXPECT_EQ(d->cameraVelocity, NiPoint3(4, 8, 12));
+    placeCamera(nullptr, nullptr, false);
+    EXPECT_EQ(d->cameraVelocity, NiPoint3::ZERO) << "neither: it stops";
+    const NiPoint3 back{1, 1, 1};
+    const NiMatrix3 turn(5, 1.0f);
+    placeCamera(&back, &turn, true);
+    EXPECT_EQ(d->cameraPosition, back);
+    EXPECT_EQ(d->cameraVelocity, NiPoint3::ZERO);
+    EXPECT_FLOAT_EQ(d->cameraRotation.m[0][1], turn.m[0][1]);
+    d->frameTime = 0.0f;
+    placeCamera(&to, nullptr, false);
+    EXPECT_EQ(d->cameraVelocity, NiPoint3::ZERO) << "no frame time, no velocity";
+    d->frameTime = 1.0f / 30.0f;
+}
+
+// ---------------------------------------------------------------- camera stations
+
+class Stations : public ::testing::Test {
+protected:
+    void TearDown() override {
+        KxDirector::instance()->Reset();
+        currentCameraBase = 0;
+    }
+    // Stations along x, marked where the mask says, facing along y.
+    void make(const std::vector<bool>& marked) {
+        KxDirector* d = KxDirector::instance();
+        d->cameraBases.clear();
+        for (std::size_t i = 0; i < marked.size(); ++i) {
+            KxCameraBase b;
+            b.position = NiPoint3(100.0f * static_cast<float>(i), 0, 0);
+            if (marked[i]) b.attributes.emplace_back("DOOR_CAM", "1");
+            d->cameraBases.push_back(b);
+        }
+    }
+};
+
+TEST_F(Stations, CyclingNextPreviousFirstAndByIndex) {
+    struct Case {
+        std::vector<bool> marked;
+        int current, code;
+        bool skip;
+        int expected;
+    };
+    const Case cases[] = {
+        {{false, false, false}, 2, kCameraNext, true, 0},
+        {{false, true, true}, 0, kCameraNext, true, 0},  // nothing else qualifies: it stays
+        {{false, true, false}, 0, kCameraNext, true, 2},
+        {{false, true, false}, 0, kCameraNext, false, 1},
+        {{false, true, false}, 2, kCameraPrevious, true, 0},
+        {{false, true, false}, 0, kCameraPrevious, true, 2},
+        {{false, true, false}, 2, kCameraPrevious, false, 1},
+        {{false, false, false, false}, 1, 7, true, 3},
+        {{false, false, false, false}, 2, -9, true, 0},
+        {{true, true, true}, 2, kCameraFirst, true, 0},
+        {{true, false, true}, 2, kCameraFirst, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.current << " code " << c.code << " skip " << c.skip);
+        make(c.marked);
+        currentCameraBase = c.current;
+        KxDirector::instance()->cameraPosition = NiPoint3(-1, -1, -1);
+        selectCamera(c.code, 0.5f, c.skip);
+        EXPECT_EQ(currentCameraBase, c.expected);
+        if (c.expected != c.current) {
+            EXPECT_EQ(KxDirector::instance()->cameraPosition, KxDirector::instance()->GetCameraBase(c.expected)->position);
+        }
+    }
+    KxDirector::instance()->cameraBases.clear();
+    currentCameraBase = 0;
+    selectCamera(kCameraNext, 0.5f, true);
+    EXPECT_EQ(currentCameraBase, 0) << "no stations: nothing happens";
+}
+
+TEST_F(Stations, TheSideStepPrefersTheWantedTurningSide) {
+    KxDirector* d = KxDirector::instance();
+    d->cameraBases.clear();
+    // The camera looks along x from far away. Station 0 faces the camera's way (its y axis
+    // along x); station 1 faces 170 degrees away, turned clockwise.
+    KxCameraBase same, back;
+    same.rotation = NiMatrix3(5, -NI_PI / 2);
+    back.rotation = NiMatrix3(5, -NI_PI / 2 - 170.0f * NI_PI / 180.0f);
+    same.position = NiPoint3(0, 500, 0);
+    back.position = NiPoint3(0, -500, 0);
+    d->cameraBases = {same, back};
+    d->cameraPosition = NiPoint3(1000, 1000, 0);
+    d->cameraRotation = NiMatrix3();
+    currentCameraBase = 5;
+    NearestCameraBase(false, true);
+    EXPECT_EQ(currentCameraBase, 0);
+    NearestCameraBase(true, true);
+    EXPECT_EQ(currentCameraBase, 1);
+}
+
+TEST_F(Stations, TheNearestSkipsMarkedAndAttributesAreFoundByName) {
+    make({true, false, false});
+    KxDirector::instance()->cameraPosition = NiPoint3(10, 0, 0);
+    EXPECT_EQ(findNearestCameraBase(true), 1);
+    EXPECT_EQ(findNearestCameraBase(false), 0);
+    EXPECT_EQ(findCameraBaseByAttribute("DOOR_CAM"), 0);
+    EXPECT_EQ(findCameraBaseByAttribute("REWARD_CAM"), -1);
+    KxDirector::instance()->cameraBases.clear();
+    EXPECT_EQ(findNearestCameraBase(true), 0);
+}
+
+
+// ---------------------------------------------------------------- the selection set
+
+TEST_F(GoStop, TheSelectionKeepsItsOrderTellsEachActorAndFollowsTheFocus) {
+    start();
+    loadFirst("gf_workshop");
+    ASSERT_TRUE(selectionManager);
+    KxActor *shelf = actor("shelf"), *box = actor("box"), *crew = actor("crew1");
+    auto order = [] {
+        Lines out;
+        int at = 0;
+        while (KxActor* a = selectionManager->nextSelected(at)) out.emplace_back(a->GetInstanceName());
+        EXPECT_EQ(at, -1);
+        return out;
+    };
+    TraceText trace({.guards = false});
+    selectionManager->select(box);
+    selectionManager->select(crew);
+    selectionManager->select(box);  // again: to the end, focused again, told again
+    EXPECT_EQ(order(), (Lines{"crew1", "box"}));
+    EXPECT_EQ(selectedActor, box);
+    EXPECT_EQ(sendsOf(trace, 27), (Lines{"send box @27", "send crew1 @27", "send box @27"}));
+
+    selectionManager->select(shelf);
+    EXPECT_TRUE(snapshotOf(box)->nestedSelected) << "its carrier is selected";
+    EXPECT_FALSE(snapshotOf(shelf)->nestedSelected);
+    EXPECT_TRUE(selectionManager->containsActor(box)) << "inside the shelf's sub-actors";
+    EXPECT_FALSE(selectionManager->containsActor(actor("door")));
+
+    selectionManager->deselect(shelf);
+    EXPECT_EQ(selectedActor, box) << "the last one left takes the focus";
+    EXPECT_FALSE(snapshotOf(box)->nestedSelected);
+    selectionManager->deselect(actor("door"));  // not selected: nothing
+    EXPECT_EQ(sendsOf(trace, 28), (Lines{"send shelf @28"}));
+
+    selectionManager->clear();
+    EXPECT_EQ(selectedActor, nullptr);
+    EXPECT_EQ(order(), Lines{});
+    EXPECT_EQ(sendsOf(trace, 28), (Lines{"send shelf @28", "send crew1 @28", "send box @28"}));
+    int past = 5;
+    EXPECT_EQ(selectionManager->nextSelected(past), nullptr);
+    EXPECT_EQ(past, -1);
+}
+
+
+// The placement test: a unit of 10 x 10 x 10 at the origin, a second actor set up per case.
+TEST_F(GoStop, ThePlacementTestFindsTheActorInTheWayAndSkipsWhatMayTouch) {
+    start();
+    auto solid = [](NiAVObject* o, float half) {
+        NiCollisionVolume v;
+        v.type = NiCollisionVolume::BOX;
+        v.halfExtents = NiPoint3(half, half, half);
+        o->SetCollisionVolume(v);
+    };
+    auto place = [&](const char* type, const char* name, const NiPoint3& at, float half, bool volume) {
+        KxActor* a = new KxUnit(type, name);
+        if (volume) solid(a, half);
+        a->SetTranslate(at);
+        currentSpace->InsertActor(a);
+        prepareActor(a, currentSpace);
+        snapshotOf(a)->stats.boundMin = NiPoint3(-half, -half, -half);
+        snapshotOf(a)->stats.boundMax = NiPoint3(half, half, half);
+        a->Update();
+        return a;
+    };
+    struct Case {
+        const char* what;
+        const char* moverType;
+        const char* otherType;
+        NiPoint3 otherAt;
+        const char* part;      // a child part of the other actor holding its solid; null: its own
+        const char* partChild; // a child of that part holding the solid instead
+        const char* names;     // an attribute of the other actor naming the mover
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"apart", "W7101", "W7102", {30, 0, 0}, nullptr, nullptr, nullptr, false},
+        {"overlapping", "W7101", "W7102", {8, 0, 0}, nullptr, nullptr, nullptr, true},
+        {"just apart", "W7101", "W7102", {10.2f, 0, 0}, nullptr, nullptr, nullptr, false},
+        {"a connection naming it", "W7101", "CN6901", {0, 0, 0}, nullptr, nullptr, "mover,2", false},
+        {"a connection naming another", "W7101", "CN6901", {0, 0, 0}, nullptr, nullptr, "movers", true},
+        {"a nonsolid part", "W7101", "W7102", {8, 0, 0}, "nonsolid_grass", nullptr, nullptr, false},
+        {"rocks", "W7101", "W7102", {8, 0, 0}, "nonsolid_rocks", nullptr, nullptr, true},
+        {"a tiki below a nonsolid part", "W7101", "W7102", {8, 0, 0}, "NonSolid_hut", "TikiHead", nullptr, true},
+        {"a debug part", "W7101", "W7102", {8, 0, 0}, "*DEBUG* Focus", nullptr, nullptr, false},
+        {"two teeter-totters by their boxes", "W7027", "W7027", {9, 0, 0}, "nonsolid_grass", nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KxActor* mover = place(c.moverType, "mover", NiPoint3(0, 0, 0), 5, true);
+        KxActor* other = place(c.otherType, "other", c.otherAt, 5, c.part == nullptr);
+        if (c.part) {
+            NiNode* part = new NiNode(c.part);
+            other->AttachChild(part, false);
+            if (c.partChild) {
+                NiNode* child = new NiNode(c.partChild);
+                part->AttachChild(child, false);
+                solid(child, 5);
+            } else {
+                solid(part, 5);
+            }
+            other->Update();
+        }
+        if (c.names) other->SetAttribute("Actor1", c.names, false);
+        selectionManager->select(mover);
+        KxActor* blocker = reinterpret_cast<KxActor*>(1);
+        EXPECT_EQ(selectionManager->isPlacementFree(&blocker), !c.blocked);
+        EXPECT_EQ(blocker, c.blocked ? other : nullptr);
+        selectionManager->clear();
+        currentSpace->DelActor(mover);
+        currentSpace->DelActor(other);
+        KxEventManager::Drain();
+    }
+}
+
+
+TEST_F(GoStop, MovingTheSelectionRoundsTheHeightAndTurningItEndsOnTheGrid) {
+    start();
+    auto place = [](const char* name, const NiPoint3& at) {
+        KxActor* a = new KxUnit("W7101", name);
+        a->SetTranslate(at);
+        currentSpace->InsertActor(a);
+        prepareActor(a, currentSpace);
+        a->Update();
+        return a;
+    };
+    KxActor* unit = place("unit", NiPoint3(0, 0, 10));
+    selectionManager->select(unit);
+    struct Move {
+        float dz, height;
+    };
+    for (const Move& m : {Move{2.5f, 13.0f}, Move{-25.5f, -13.0f}, Move{0.4f, -13.0f}}) {
+        moveSelection(NiPoint3(1, 0, m.dz), NiPoint3(0, 0, 0));
+        EXPECT_FLOAT_EQ(unit->GetTranslate().z, m.height) << m.dz;
+    }
+    EXPECT_FLOAT_EQ(unit->GetTranslate().x, 3.0f);
+
+    // 30 degrees off the grid, a quarter turn asked with a snap of 90: it stops at 90.
+    unit->SetRotate(NiMatrix3(5, 30.0f * NI_PI / 180.0f));
+    float remaining = 90.0f;
+    TraceText trace({.guards = false});
+    int frames = 0;
+    while (remaining != 0.0f && frames < 100) {
+        rotateSelection(remaining, 90.0f);
+        ++frames;
+    }
+    EXPECT_NEAR(getActorHeading(unit), NI_PI / 2, 1e-4f);
+    EXPECT_LT(frames, 15) << "a frame turns six degrees";
+    EXPECT_EQ(static_cast<int>(sendsOf(trace, 48).size()), frames);
+
+    // Without a snap the whole turn is made, the last frame taking what is left.
+    unit->SetRotate(NiMatrix3(5, 0.0f));
+    remaining = -20.0f;
+    for (frames = 0; remaining != 0.0f && frames < 100; ++frames) rotateSelection(remaining, 0.0f);
+    EXPECT_EQ(frames, 4);
+    EXPECT_NEAR(getActorHeading(unit), -20.0f * NI_PI / 180.0f, 1e-4f);
+    selectionManager->clear();
+}
+
+
+TEST_F(GoStop, AReleaseAfterADragTellsTheDropValidOrNot) {
+    start();
+    loadFirst("gf_workshop");
+    struct Case {
+        const char* what;
+        const char* selected;
+        bool running, moved;
+        int drops;
+    };
+    const Case cases[] = {
+        {"a dragged unit", "box", false, true, 1},   {"a clicked unit", "box", false, false, 0},
+        {"during a run", "box", true, true, 0},      {"the environment", "floor", false, true, 0},
+        {"nothing selected", nullptr, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selectionManager->clear();
+        if (c.selected) selectionManager->select(actor(c.selected));
+        puzzleRunning = c.running;
+        record().dragMoved = c.moved;
+        TraceText trace({.guards = false});
+        EXPECT_STREQ(chooseDrop(record(), behaviour()), "ToUnitSelected");
+        EXPECT_EQ(static_cast<int>(sendsOf(trace, 50019).size()), c.drops);
+    }
+    puzzleRunning = false;
+    selectionManager->clear();
+}
+
+
+TEST_F(GoStop, BoxesShowForTwoOrMoreAndTheHighlightColoursTheUnits) {
+    start();
+    loadFirst("gf_workshop");
+    KxActor *box = actor("box"), *door = actor("door"), *belt = actor("belt1");
+    auto material = [](NiAVObject* o) { return static_cast<NiMaterialProperty*>(o->GetProperty(NiProperty::MATERIAL)); };
+    selectionManager->select(box);
+    NiNode* boxFrame = SelectionManager::selectionBoxOf(box);
+    EXPECT_TRUE(!boxFrame || boxFrame->GetAppCulled()) << "one selected: no box";
+    selectionManager->select(belt);
+    EXPECT_EQ(SelectionManager::selectionBoxOf(belt), nullptr) << "connections are never boxed";
+    selectionManager->select(door);
+    boxFrame = SelectionManager::selectionBoxOf(box);
+    NiNode* doorFrame = SelectionManager::selectionBoxOf(door);
+    ASSERT_TRUE(boxFrame && doorFrame);
+    EXPECT_STREQ(doorFrame->GetName(), "*DEBUG* Focus");
+    EXPECT_EQ(doorFrame->GetParent(), door);
+    EXPECT_FALSE(boxFrame->GetAppCulled());
+    EXPECT_EQ(material(doorFrame)->diffuse, NiColor(1, 1, 1)) << "the focused one is white";
+    EXPECT_EQ(material(boxFrame)->diffuse, NiColor(0.6f, 1, 0.6f));
+
+    struct Case {
+        int state;
+        bool alpha;
+        NiColor diffuse;
+    };
+    for (const Case& c : {Case{1, true, NiColor(1, 0.2f, 0.2f)}, Case{2, true, NiColor(0.2f, 1, 0.2f)}, Case{0, false, NiColor()}}) {
+        selectionManager->setHighlightState(c.state);
+        EXPECT_EQ(door->GetProperty(NiProperty::ALPHA) != nullptr, c.alpha) << c.state;
+        if (c.alpha) {
+            ASSERT_TRUE(material(door));
+            EXPECT_EQ(material(door)->diffuse, c.diffuse);
+            EXPECT_FLOAT_EQ(material(door)->alpha, 0.5f);
+        } else {
+            EXPECT_EQ(material(door), nullptr);
+            EXPECT_TRUE(door->GetProperty(NiProperty::VERTEX_COLOR));
+        }
+    }
+    selectionManager->setHighlightState(7);
+    EXPECT_EQ(door->GetProperty(NiProperty::VERTEX_COLOR), nullptr) << "other states only take it off";
+    selectionManager->clear();
+    EXPECT_TRUE(doorFrame->GetAppCulled() && boxFrame->GetAppCulled());
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ void KxDirector::ResetView() {
     viewBottom = 0.0f;
     backgroundColor = NiColor();
     frameRendered = true;
+    smartCamFollow = false;
+    cameraBases.clear();
+    dragFlags[0] = dragFlags[1] = dragFlags[2] = false;
     fading_ = false;
     fadeEnd_ = 0.0f;
     StartRotation = NiMatrix3();

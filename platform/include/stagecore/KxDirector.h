@@ -6,6 +6,27 @@
 #include "ni/NiNode.h"
 #include "ni/NiPoint3.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
+// A camera station of the current space: a stored camera pose with named attributes.
+class KxCameraBase {
+public:
+    NiPoint3 position;
+    NiMatrix3 rotation;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    int GetNumAttributes() const { return static_cast<int>(attributes.size()); }
+    // Empty for an index out of range.
+    const char* GetAttributeName(int i) const { return i >= 0 && i < GetNumAttributes() ? attributes[i].first.c_str() : ""; }
+    // True, with the value, when the station has the attribute; value untouched otherwise.
+    bool GetAttribute(const char* name, std::string& value) const {
+        for (const auto& [n, v] : attributes)
+            if (n == name) return value = v, true;
+        return false;
+    }
+};
+
 class KxDirector {
 public:
     // The one director; never null.
@@ -35,6 +56,9 @@ public:
     NiColor backgroundColor;
     // Set on every update: the headless director renders a frame each time.
     bool frameRendered = true;
+    // The game's flags for the camera; the director only keeps them (a reset clears them).
+    bool smartCamFollow = false;  // the smart camera follows the running contraption
+    bool dragFlags[3] = {false, false, false};  // the orbit drag may start when all are set
 
     // --- fades of the whole screen, on the clock: a fade runs for its seconds from the call
     // (a new fade replaces one that runs); IsFading is true until the clock has passed its
@@ -47,6 +71,16 @@ public:
     void SetupAlign(const NiPoint3& position, const NiMatrix3& rotation, float seconds);
     // The rotation the camera's poses are built on; the identity here.
     NiMatrix3 StartRotation;
+
+    // --- camera stations of the current space (a reset empties them)
+    int GetNumCameraBases() const { return static_cast<int>(cameraBases.size()); }
+    // Null for an index out of range.
+    KxCameraBase* GetCameraBase(int i) { return i >= 0 && i < GetNumCameraBases() ? &cameraBases[i] : nullptr; }
+    // Moves the camera to station i over seconds (as SetupAlign); an index out of range is ignored.
+    void SelectCameraBase(int i, float seconds) {
+        if (KxCameraBase* b = GetCameraBase(i)) SetupAlign(b->position, b->rotation, seconds);
+    }
+    std::vector<KxCameraBase> cameraBases;
 
 private:
     KxDirector();

@@ -119,6 +119,9 @@ public:
     float elapsedTime = 0.0f;        // seconds since the space started
     bool holdFlag = false;
     bool running = false;  // Go is on
+    // The replay marks the game sets when a run ends: kept, never read by the space.
+    bool replayEnded = false;
+    int replayWord = 0;
     KxActor* envActor = nullptr;
 
 private:

@@ -30,6 +30,8 @@ extern bool autoPlayMode;    // an editor key switches it
 extern bool sequenceActive;  // a cut-scene, loading or goal sequence plays
 extern bool demoRunning;
 extern bool modalDialogOpen;
+// The editor's file keys stop a run this way: the next Stop leaves the units where they are.
+extern bool keepPosesOnStop;
 
 // The one space of the game, "MainSpace", and the name of the space last read.
 extern NiPointer<KxSpace> currentSpace;

@@ -16,6 +16,7 @@ bool autoPlayMode = false;
 bool sequenceActive = false;
 bool demoRunning = false;
 bool modalDialogOpen = false;
+bool keepPosesOnStop = false;
 
 NiPointer<KxSpace> currentSpace;
 std::string currentSpaceName;

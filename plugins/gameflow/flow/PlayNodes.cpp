@@ -1,13 +1,18 @@
 // Play and the lock machine.
 // Bodies not filled in yet: actions do nothing, guards answer false, choices name no branch.
 // Filled in: the load request's guard, the poll's pose restore and the selection choice.
+#include <new>
+
+#include "flow/CameraStations.h"
 #include "flow/GameFlow.h"
+#include "flow/SharedOps.h"
 #include "flow/GameFlowNodes.h"
 #include "flow/RunSnapshot.h"
 #include "flow/Tools.h"
 #include "interface/ControlPanel.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
+#include "stagecore/KxEventManager.h"
 
 namespace gameflow {
 
@@ -25,10 +30,25 @@ void startConnection(R&, B*) {}
 void deleteSelected(R&, B*) {}
 bool toolBoxDragGuard(R&, B*, int) { return false; }
 void switchMode(R&, B*) {}
-// The poll's first duty: the poses after Stop, and the panel's fade-in a few frames after
-// the menus were left through the fade. The replayed Go and the camera at Go come back with
-// the camera stations; the keyboard camera has no keys yet, so the poll's action never runs.
-bool restorePendingPoses(R& r, B*, int code) {
+namespace {
+// The next unmarked station after the one of the last replay, wrapping once; 0 when none.
+int nextReplayStation(int index) {
+    KxDirector* d = KxDirector::instance();
+    const int n = d->GetNumCameraBases();
+    auto unmarkedFrom = [&](int i) {
+        while (i < n && d->GetCameraBase(i)->GetNumAttributes() != 0) ++i;
+        return i;
+    };
+    int i = unmarkedFrom(index + 1);
+    if (i >= n) i = unmarkedFrom(0);
+    return i >= n ? 0 : i;
+}
+}  // namespace
+
+// The poll's first duty: the poses after Stop (with the requested replay's Go and the camera
+// at Go), and the panel's fade-in a few frames after the menus were left through the fade.
+// The keyboard camera has no keys yet, so the poll's action never runs.
+bool restorePendingPoses(R& r, B* b, int code) {
     if (code != 0) return true;
     if (r.poseRestorePending) {
         RestoreUnitPoses(currentSpace);
@@ -36,6 +56,15 @@ bool restorePendingPoses(R& r, B*, int code) {
         if (r.fadeInPending) {
             r.fadeInPending = false;
             r.panelFadeCounter = 1;
+        }
+        if (r.replayRequested) {
+            if (KxEvent* e = new (std::nothrow) KxEvent(50000)) KxEventManager::SendEvent(b->getActor(), e);
+            r.replayCameraIndex = nextReplayStation(r.replayCameraIndex);
+            selectCamera(r.replayCameraIndex, 0.0f, true);
+        }
+        if (r.cameraRestorePending) {
+            placeCamera(&r.savedCameraPosition, &r.savedCameraRotation, true);
+            r.cameraRestorePending = false;
         }
     } else if (r.panelFadeCounter != 0 && KxDirector::instance()->frameRendered && ++r.panelFadeCounter >= kPanelFadeFrames) {
         if (controlPanel) controlPanel->fadeIn();
@@ -56,7 +85,13 @@ void lookAtPoint(R&, B*) {}
 bool rightUpGuard(R&, B*, int) { return false; }
 bool mouseMoveGuard(R&, B*, int) { return false; }
 void mouseMove(R&, B*) {}
-bool spaceLoadedGuard(R&, B*, int) { return false; }
+// 94 of a solution playback is not a new space: it only ends the playback.
+bool spaceLoadedGuard(R&, B*, int code) {
+    if (code != 94) return true;
+    if (stagedLoadState == 0) return true;
+    stagedLoadState = 0;
+    return false;
+}
 bool cameraGuard(R&, B*, int) { return false; }
 bool rotateStartGuard(R&, B*, int) { return false; }
 void playKey(R&, B*) {}

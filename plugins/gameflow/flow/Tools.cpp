@@ -3,8 +3,10 @@
 #include <new>
 
 #include "flow/GameFlow.h"
+#include "flow/SpaceLoading.h"
 #include "interface/ControlPanel.h"
 #include "stagecore/KxActor.h"
+#include "stagecore/KxEventManager.h"
 #include "stagecore/KxSpace.h"
 
 namespace {
@@ -64,11 +66,155 @@ void MessageWindow::close() {
     shown = false;
 }
 
-SelectionManager::SelectionManager(KxSpace* space) : space_(space) {}
+namespace {
+void tell(KxActor* actor, int code) {
+    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(actor, e);
+}
+bool inSubTree(const KxActor* root, const KxActor* actor) {
+    if (root == actor) return true;
+    int it = 0;
+    while (KxActor* sub = root->GetNextSubActor(it))
+        if (inSubTree(sub, actor)) return true;
+    return false;
+}
+}  // namespace
+
+namespace {
+NiMaterialProperty* material(const NiColor& a, const NiColor& b, const NiColor& c, float alpha) {
+    auto* m = new NiMaterialProperty();
+    m->ambient = a;
+    m->diffuse = b;
+    m->emissive = c;
+    m->alpha = alpha;
+    return m;
+}
+constexpr const char* kBoxName = "*DEBUG* Focus";
+}  // namespace
+
+SelectionManager::SelectionManager(KxSpace* space) : space_(space) {
+    normalVertexColor_ = new NiVertexColorProperty();
+    normalVertexColor_->sourceMode = 4;
+    highlightVertexColor_ = new NiVertexColorProperty();
+    highlightVertexColor_->sourceMode = 2;
+    boxWireframe_ = new NiWireframeProperty();
+    boxWireframe_->on = true;
+    focusMaterial_ = material({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 1.0f);
+    otherMaterial_ = material({0.6f, 1, 0.6f}, {0.6f, 1, 0.6f}, {0.6f, 1, 0.6f}, 1.0f);
+    blockedMaterial_ = material({1, 0, 0}, {1, 0.2f, 0.2f}, {1, 0, 0}, 0.5f);
+    attachMaterial_ = material({0, 1, 0}, {0.2f, 1, 0.2f}, {0, 1, 0}, 0.5f);
+    highlightAlpha_ = new NiAlphaProperty();
+    highlightAlpha_->blending = true;
+    highlightAlpha_->srcFactor = 6;
+    highlightAlpha_->dstFactor = 7;
+    highlightAlpha_->testRef = 127;
+    highlightTextureMode_ = new NiTextureModeProperty();
+    highlightTextureMode_->modes[0] = 3;
+    highlightTextureMode_->modes[1] = 1;
+    highlightTextureMode_->modes[2] = 3;
+}
+
+NiNode* SelectionManager::selectionBoxOf(const KxActor* actor) {
+    const gameflow::ActorSnapshotData* d = gameflow::snapshotOf(actor);
+    return d ? d->selectionBox.get() : nullptr;
+}
+
+// The box hangs under the actor once made and is only hidden and shown after that.
+void SelectionManager::showBox(KxActor* actor, bool show) {
+    gameflow::ActorSnapshotData* d = gameflow::snapshotOf(actor);
+    if (!d || actor->IsKindOf(KxEnv::m_RTTI) || gameflow::isConnectionActor(actor)) return;
+    if (!d->selectionBox) {
+        NiNode* box = new NiNode(kBoxName);
+        box->AttachProperty(boxWireframe_);
+        box->AttachProperty(highlightVertexColor_);
+        actor->AttachChild(box, false);
+        d->selectionBox = box;
+    }
+    d->selectionBox->SetAppCulled(!show);
+    if (show) d->selectionBox->AttachProperty(actor == gameflow::selectedActor ? focusMaterial_.get() : otherMaterial_.get());
+}
+
+void SelectionManager::setHighlightState(int state) {
+    for (const NiPointer<KxActor>& a : selected_) {
+        const gameflow::ActorSnapshotData* d = gameflow::snapshotOf(a);
+        if (!d || d->nestedSelected || !a->IsKindOf(KxUnit::m_RTTI)) continue;
+        for (int type : {NiProperty::ALPHA, NiProperty::TEXTURE_MODE, NiProperty::MATERIAL, NiProperty::VERTEX_COLOR})
+            a->RemoveProperty(type);
+        if (state == 0) {
+            a->AttachProperty(normalVertexColor_);
+        } else if (state == 1 || state == 2) {
+            a->AttachProperty(highlightAlpha_);
+            a->AttachProperty(highlightTextureMode_);
+            a->AttachProperty(state == 1 ? blockedMaterial_.get() : attachMaterial_.get());
+            a->AttachProperty(highlightVertexColor_);
+        }
+    }
+}
 SelectionManager::~SelectionManager() { gameflow::selectedActor = nullptr; }
 
-void SelectionManager::clear() { gameflow::selectedActor = nullptr; }
-void SelectionManager::deselect(KxActor* actor) {
-    if (actor && gameflow::selectedActor == actor) gameflow::selectedActor = nullptr;
+void SelectionManager::select(KxActor* actor) {
+    if (!actor) return;
+    NiPointer<KxActor> keep = actor;
+    std::erase(selected_, keep);
+    selected_.push_back(keep);
+    tell(actor, 27);
+    gameflow::selectedActor = actor;
+    updateMarks();
 }
-bool SelectionManager::holds(const KxActor* actor) const { return actor && gameflow::selectedActor == actor; }
+
+void SelectionManager::clear() {
+    for (const NiPointer<KxActor>& a : selected_) {
+        showBox(a, false);
+        tell(a, 28);
+    }
+    selected_.clear();
+    gameflow::selectedActor = nullptr;
+}
+
+void SelectionManager::deselect(KxActor* actor) {
+    if (!holds(actor)) return;
+    NiPointer<KxActor> keep = actor;
+    std::erase(selected_, keep);
+    showBox(actor, false);
+    tell(actor, 28);
+    if (gameflow::ActorSnapshotData* d = gameflow::snapshotOf(actor)) d->nestedSelected = false;
+    gameflow::selectedActor = selected_.empty() ? nullptr : selected_.back().get();
+    updateMarks();
+}
+
+bool SelectionManager::holds(const KxActor* actor) const {
+    for (const NiPointer<KxActor>& a : selected_)
+        if (a == actor) return actor != nullptr;
+    return false;
+}
+
+KxActor* SelectionManager::nextSelected(int& position) const {
+    if (position < 0 || position >= count()) {
+        position = -1;
+        return nullptr;
+    }
+    KxActor* a = selected_[position];
+    position = position + 1 < count() ? position + 1 : -1;
+    return a;
+}
+
+bool SelectionManager::containsActor(const KxActor* actor) const {
+    if (!actor) return false;
+    for (const NiPointer<KxActor>& a : selected_) {
+        const gameflow::ActorSnapshotData* d = gameflow::snapshotOf(a);
+        if (d && d->nestedSelected) continue;
+        if (inSubTree(a, actor)) return true;
+    }
+    return false;
+}
+
+// An actor whose carrier (or one further up) is selected moves with it, not on its own.
+void SelectionManager::updateMarks() {
+    for (const NiPointer<KxActor>& a : selected_) {
+        gameflow::ActorSnapshotData* d = gameflow::snapshotOf(a);
+        if (!d) continue;
+        showBox(a, selected_.size() >= 2);
+        bool nested = false;
+        for (const KxActor* up = a->attachedTo; up && !nested; up = up->attachedTo) nested = holds(up);
+        d->nestedSelected = nested;
+    }
+}

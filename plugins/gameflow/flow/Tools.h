@@ -1,6 +1,9 @@
 #pragma once
 // The game flow's own tools that the set-up makes: the message window, the selection set,
 // the hover tracker and the editor's debug window. Each holds what it shows and frees it.
+#include <vector>
+
+#include "ni/NiProperty.h"
 #include "ni/NiRefObject.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxSpace.h"
@@ -33,15 +36,39 @@ class SelectionManager {
 public:
     explicit SelectionManager(KxSpace* space);
     ~SelectionManager();
-    // Deselects everything.
+    // Appends the actor (moved to the end when already selected), sends it 27 and makes it
+    // the selected actor; null is ignored.
+    void select(KxActor* actor);
+    // Deselects everything, each actor hearing 28.
     void clear();
-    // Deselects the actor when it is selected.
+    // Deselects the actor (28) when it is selected; the last one left becomes the selected actor.
     void deselect(KxActor* actor);
     bool holds(const KxActor* actor) const;
+    // The actor at position (0 starts) and the position advanced, -1 after the last; null at -1.
+    KxActor* nextSelected(int& position) const;
+    // A top-level selected actor, or one in the sub-actor tree of one.
+    bool containsActor(const KxActor* actor) const;
+    int count() const { return static_cast<int>(selected_.size()); }
+    // The selected units overlap no other actor: otherwise false with the first actor in the
+    // way. Units rest on their carriers here, so no support is lost by a move.
+    bool isPlacementFree(KxActor** blocker) const;
+    // The look of the top-level selected units: 0 normal, 1 blocked (half-transparent red),
+    // 2 attachable (half-transparent green); any other value only takes the highlight off.
+    void setHighlightState(int state);
+    // The actor's selection box ("*DEBUG* Focus" under it); null until it was first boxed.
+    static NiNode* selectionBoxOf(const KxActor* actor);
     KxSpace* space() const { return space_; }
 
 private:
+    void updateMarks();
+    void showBox(KxActor* actor, bool show);
     NiPointer<KxSpace> space_;
+    std::vector<NiPointer<KxActor>> selected_;
+    NiPointer<NiVertexColorProperty> normalVertexColor_, highlightVertexColor_;
+    NiPointer<NiWireframeProperty> boxWireframe_;
+    NiPointer<NiMaterialProperty> focusMaterial_, otherMaterial_, blockedMaterial_, attachMaterial_;
+    NiPointer<NiAlphaProperty> highlightAlpha_;
+    NiPointer<NiTextureModeProperty> highlightTextureMode_;
 };
 
 // The actor under the pointer in play; it remembers one actor at a time.
