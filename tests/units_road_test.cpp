@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "Harness.h"
+#include "TimedTrace.h"
 #include "TraceText.h"
 #include "gadgetcore/KxBeltLogic.h"
 #include "gadgetcore/KxCompoundLogic.h"
@@ -1063,35 +1064,7 @@ TEST_F(Road, StopTileAnnouncesOncePerRun) {
 // ================================================================ scenarios through the game host
 
 namespace {
-// The trace with the time of the update each line belongs to.
-class TimedTrace : public TraceText {
-public:
-    explicit TimedTrace(host::Game& game) : TraceText({.guards = false, .actor = true}) {
-        game.onTime = [](double t, void* self) { static_cast<TimedTrace*>(self)->now_ = t; };
-        game.onTimeContext = this;
-    }
-    void Record(const KxTraceRecord& r) override {
-        const std::size_t before = Lines().size();
-        TraceText::Record(r);
-        if (Lines().size() > before) times_.push_back(now_);
-    }
-    // The lines that pass keep, each stamped "t.tt ".
-    template <class Keep>
-    std::vector<std::string> Stamped(Keep keep) const {
-        std::vector<std::string> out;
-        for (std::size_t i = 0; i < Lines().size(); ++i)
-            if (keep(Lines()[i])) {
-                char stamp[16];
-                std::snprintf(stamp, sizeof stamp, "%.2f ", times_[i]);
-                out.push_back(stamp + Lines()[i]);
-            }
-        return out;
-    }
-
-private:
-    double now_ = 0.0;
-    std::vector<double> times_;
-};
+using testing_support::TimedTrace;
 
 // What a scenario shows: state changes (not the internal firings), the protocol's events
 // between actors, and what the crew stand-ins take. (The stand-in's step on every timer is
