@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
+#include "stagecore/KxInput.h"
 #include "stagecore/KxInfo.h"
 #include "stagecore/KxSpace.h"
 #include "stagecore/KxUI.h"
@@ -1387,3 +1389,166 @@ TEST_F(GoStop, BoxesShowForTwoOrMoreAndTheHighlightColoursTheUnits) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- picking under the mouse
+
+TEST(CameraRay, TheRayLeavesTheCameraThroughTheScreenPointOrNotAtAll) {
+    KxDirector* d = KxDirector::instance();
+    d->Reset();
+    d->cameraPosition = NiPoint3(1, 2, 3);
+    // Looking along +x with +z up and -y to the right.
+    d->cameraRotation = NiMatrix3(1, 0, 0, 0, 0, -1, 0, 1, 0);
+    const float w = std::tan(KxDirector::kHorizontalFov * 0.5f);
+    const float h = w * 480.0f / 640.0f;
+    struct Case {
+        const char* what;
+        float x, y;
+        bool inView;
+        NiPoint3 along;  // before normalising
+    };
+    const Case cases[] = {
+        {"the centre", 0.5f, 0.5f, true, {1, 0, 0}},
+        {"top right", 1, 1, true, {1, -w, h}},
+        {"bottom left", 0, 0, true, {1, w, -h}},
+        {"top left", 0, 1, true, {1, w, h}},
+        {"left of the screen", -0.01f, 0.5f, false, {}},
+        {"above the screen", 0.5f, 1.01f, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NiPoint3 origin(9, 9, 9), direction(9, 9, 9);
+        ASSERT_EQ(d->ScreenPointToRay(c.x, c.y, origin, direction), c.inView);
+        if (!c.inView) {
+            EXPECT_EQ(origin, NiPoint3(9, 9, 9));
+            continue;
+        }
+        EXPECT_EQ(origin, d->cameraPosition);
+        const NiPoint3 want = c.along * (1.0f / c.along.Length());
+        EXPECT_NEAR(direction.x, want.x, 1e-5f);
+        EXPECT_NEAR(direction.y, want.y, 1e-5f);
+        EXPECT_NEAR(direction.z, want.z, 1e-5f);
+    }
+    d->Reset();
+}
+
+class MousePick : public GoStop {
+protected:
+    // A unit with a box of half size 5 on itself or, with a part name, on a child part.
+    KxActor* place(const char* name, const NiPoint3& at, const char* part = nullptr) {
+        KxActor* a = new KxUnit("W7101", name);
+        NiCollisionVolume v;
+        v.type = NiCollisionVolume::BOX;
+        v.halfExtents = NiPoint3(5, 5, 5);
+        if (part) {
+            NiNode* p = new NiNode(part);
+            p->SetCollisionVolume(v);
+            a->AttachChild(p, false);
+        } else {
+            a->SetCollisionVolume(v);
+        }
+        a->SetTranslate(at);
+        currentSpace->InsertActor(a);
+        prepareActor(a, currentSpace);
+        a->Update();
+        return a;
+    }
+    void remove(KxActor* a) {
+        currentSpace->DelActor(a);
+        KxEventManager::Drain();
+    }
+    // The camera 100 in front of the origin looking along +x.
+    void aim() {
+        KxDirector* d = KxDirector::instance();
+        d->cameraPosition = NiPoint3(-100, 0, 0);
+        d->cameraRotation = NiMatrix3();
+    }
+};
+
+TEST_F(MousePick, TheNearestActorUnderTheMouseIsPickedPastDebugAndNonsolidParts) {
+    start();
+    loadFirst("gf_empty");
+    aim();
+    struct Case {
+        const char* what;
+        const char* nearPart;  // the near unit's box lies on this part; null: on itself
+        float mouseX, mouseY;
+        const char* picked;
+        NiPoint3 hit;
+    };
+    const Case cases[] = {
+        {"the nearest", nullptr, 0.5f, 0.5f, "near", {-5, 0, 0}},
+        {"past a debug part", "*DEBUG* Focus", 0.5f, 0.5f, "far", {35, 0, 0}},
+        {"past a nonsolid part", "NonSolid_hut", 0.5f, 0.5f, "far", {35, 0, 0}},
+        {"a plain part belongs to its unit", "wheel", 0.5f, 0.5f, "near", {-5, 0, 0}},
+        {"nothing under the mouse", nullptr, 0.0f, 0.0f, nullptr, {}},
+        {"the mouse outside the view", nullptr, 1.5f, 0.5f, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KxActor* nearUnit = place("near", NiPoint3(0, 0, 0), c.nearPart);
+        KxActor* farUnit = place("far", NiPoint3(40, 0, 0));
+        KxMouse::SetPosition(c.mouseX, c.mouseY);
+        NiPoint3 hit(7, 7, 7);
+        KxActor* got = pickActorUnderMouse(currentSpace, &hit);
+        EXPECT_STREQ(got ? got->GetInstanceName() : "none", c.picked ? c.picked : "none");
+        if (c.picked) {
+            EXPECT_NEAR(hit.x, c.hit.x, 1e-4f);
+            EXPECT_NEAR(hit.y, c.hit.y, 1e-4f);
+            EXPECT_NEAR(hit.z, c.hit.z, 1e-4f);
+        }
+        remove(nearUnit);
+        remove(farUnit);
+    }
+    KxMouse::Reset();
+}
+
+TEST_F(MousePick, ALeftPressSelectsWhatIsUnderTheMouseAndAnswersALockedUnitWithItsInfo) {
+    start();
+    loadFirst("gf_empty");
+    aim();
+    struct Case {
+        const char* what;
+        bool underMouse, locked, editor, running, isMenuUnit;
+        int infos;  // 50016 sent
+        bool reopen;
+    };
+    const Case cases[] = {
+        {"a free unit", true, false, false, false, false, 0, true},
+        {"a locked unit", true, true, false, false, false, 1, false},
+        {"a locked unit in the editor", true, true, true, false, false, 0, true},
+        {"a locked unit during a run", true, true, false, true, false, 0, false},
+        {"the unit whose menu is open", true, false, false, false, true, 0, false},
+        {"nothing", false, false, false, false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KxActor* unit = place("unit", NiPoint3(0, 0, 0));
+        if (c.locked) unit->SetAttribute("Locked", "1", false);
+        KxActor* before = place("before", NiPoint3(0, 50, 0));
+        selectionManager->select(before);
+        editorMode = c.editor;
+        puzzleRunning = c.running;
+        record().menuUnit = c.isMenuUnit ? unit : nullptr;
+        record().reopenUnitMenu = !c.reopen;
+        record().dragMoved = true;
+        KxMouse::SetPosition(c.underMouse ? 0.5f : 0.0f, 0.5f);
+        TraceText trace({.guards = false});
+        EXPECT_STREQ(chooseSelect(record(), behaviour()), "DoSelect");
+        EXPECT_FALSE(record().dragMoved);
+        EXPECT_FALSE(selectionManager->holds(before)) << "a press starts a new selection";
+        EXPECT_EQ(selectedActor, c.underMouse ? unit : nullptr);
+        if (c.underMouse) {
+            EXPECT_EQ(selectionManager->count(), 1);
+            EXPECT_EQ(record().grabOffset, NiPoint3(5, 0, 0));
+        }
+        EXPECT_EQ(static_cast<int>(sendsOf(trace, 50016).size()), c.infos);
+        EXPECT_EQ(record().reopenUnitMenu, c.reopen);
+        selectionManager->clear();
+        record().menuUnit = nullptr;
+        remove(unit);
+        remove(before);
+    }
+    editorMode = false;
+    puzzleRunning = false;
+    KxMouse::Reset();
+}

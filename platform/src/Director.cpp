@@ -1,4 +1,5 @@
 // The director's view and fades, and the display settings.
+#include <cmath>
 #include <string>
 
 #include "Internal.h"
@@ -81,4 +82,21 @@ void KxDirector::ResetView() {
     fading_ = false;
     fadeEnd_ = 0.0f;
     StartRotation = NiMatrix3();
+}
+
+bool KxDirector::ScreenPointToRay(float x, float y, NiPoint3& origin, NiPoint3& direction) const {
+    if (!(x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f)) return false;
+    // The aspect is that of the viewport on the screen; a degenerate one counts as square.
+    const float w = (viewRight - viewLeft) * static_cast<float>(KxVisualParams::sm_width);
+    const float h = (viewTop - viewBottom) * static_cast<float>(KxVisualParams::sm_height);
+    const float aspect = w > 0.0f && h > 0.0f ? h / w : 1.0f;
+    const float halfWidth = std::tan(kHorizontalFov * 0.5f);
+    const float right = (2.0f * x - 1.0f) * halfWidth;
+    const float up = (2.0f * y - 1.0f) * halfWidth * aspect;
+    NiPoint3 d = cameraRotation.GetCol(0) + cameraRotation.GetCol(1) * up + cameraRotation.GetCol(2) * right;
+    const float len = d.Length();
+    if (len > 0.0f) d = d * (1.0f / len);
+    origin = cameraPosition;
+    direction = d;
+    return true;
 }

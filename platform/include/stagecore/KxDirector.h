@@ -52,6 +52,12 @@ public:
     // The part of the screen the 3D view is drawn in.
     void SetViewPort(float left, float right, float top, float bottom);
     float viewLeft = 0.0f, viewRight = 1.0f, viewTop = 1.0f, viewBottom = 0.0f;
+    // The world ray through screen fractions (x, y) of the camera (it looks along the first
+    // column of its rotation, up is the second, right the third), with a horizontal field of
+    // view of kHorizontalFov and the viewport's aspect; direction has unit length. False, and
+    // the outputs untouched, outside [0, 1].
+    bool ScreenPointToRay(float x, float y, NiPoint3& origin, NiPoint3& direction) const;
+    static constexpr float kHorizontalFov = 1.0471976f;  // 60 degrees, in radians
     void setBackgroundColor(const NiColor& colour);
     NiColor backgroundColor;
     // Set on every update: the headless director renders a frame each time.

@@ -1,10 +1,9 @@
 // The root of the machine: Go/Stop, the interactive camera, the crew buttons, the goal and
 // mishap paths, the root choice points and the right-button wait.
-// Not filled in yet: the selection choice, which waits for picking under the mouse; it names
-// no branch.
 #include <charconv>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "flow/CameraStations.h"
 #include "flow/GameFlow.h"
@@ -13,7 +12,9 @@
 #include "flow/Music.h"
 #include "flow/Progress.h"
 #include "flow/RunSnapshot.h"
+#include "flow/SharedOps.h"
 #include "flow/SpaceLoading.h"
+#include "flow/Tools.h"
 #include "flow/Voice.h"
 #include "interface/ControlPanel.h"
 #include "ni/NiA3dSound.h"
@@ -184,7 +185,32 @@ void followCrewMember(R& r, B*) {
 }
 
 const char* chooseGameOver(R&, B*) { return heldKeys[HELD_SHIFT] ? "ToGameOver" : "ToYesNoMenu"; }
-const char* chooseSelect(R&, B*) { return nullptr; }
+// A left press in play: the actor under the mouse becomes the selection, with the offset a
+// drag keeps; a unit answers with its sound, or with the info text when it is locked.
+const char* chooseSelect(R& r, B* b) {
+    r.dragMoved = false;
+    NiPoint3 hit;
+    KxActor* actor = currentSpace ? pickActorUnderMouse(currentSpace, &hit) : nullptr;
+    if (selectionManager) selectionManager->clear();
+    if (actor && isTrainingActive() && !pickAnyActor && !trainingPickableTypes.contains(actor->GetTypeName()))
+        actor = nullptr;
+    if (!actor) {
+        r.reopenUnitMenu = false;
+        return "DoSelect";
+    }
+    r.grabOffset = actor->GetWorldTranslate() - hit;
+    if (selectionManager) selectionManager->select(actor);
+    const bool locked = !editorMode && isActorLocked(actor);
+    if (!puzzleRunning && !r.connectionToolActive && actor->IsKindOf(KxUnit::m_RTTI)) {
+        if (locked)
+            sendTo(b->getActor(),
+                   isTrainingActive() && std::string_view(actor->GetTypeName()) == "R4401" ? 60001 : 50016);
+        else
+            playUiSound("MouseSelectSound");
+    }
+    r.reopenUnitMenu = actor != r.menuUnit && !r.connectionToolActive && !locked;
+    return "DoSelect";
+}
 // The release after a press on a unit: a drag ends with its notice and sound. The unit menu
 // a plain click opens waits for the menu itself.
 const char* chooseDrop(R& r, B* b) {

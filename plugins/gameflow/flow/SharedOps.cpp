@@ -13,6 +13,7 @@
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
+#include "stagecore/KxInput.h"
 #include "stagecore/KxSpace.h"
 
 namespace gameflow {
@@ -91,6 +92,13 @@ KxActor* pickActorOnRay(NiPick* pick, NiAVObject* root, const NiPoint3& origin, 
         return owner;
     }
     return nullptr;
+}
+
+KxActor* pickActorUnderMouse(NiAVObject* root, NiPoint3* hit) {
+    NiPoint3 origin, direction;
+    if (!KxDirector::instance()->ScreenPointToRay(KxMouse::xPositionNDC, KxMouse::yPositionNDC, origin, direction))
+        return nullptr;
+    return pickActorOnRay(mousePick, root, origin, direction, hit);
 }
 
 namespace {

@@ -38,6 +38,9 @@ void placeCamera(const NiPoint3* position, const NiMatrix3* rotation, bool jump)
 // "*DEBUG*..." or "nonsolid..." (any case); the hit point when asked. Null without a picker.
 KxActor* pickActorOnRay(NiPick* pick, NiAVObject* root, const NiPoint3& origin, const NiPoint3& direction,
                         NiPoint3* hit);
+// As pickActorOnRay with the shared picker along the director camera's ray through the
+// mouse pointer; null when the pointer lies outside the view.
+KxActor* pickActorUnderMouse(NiAVObject* root, NiPoint3* hit);
 
 }  // namespace gameflow
 
