@@ -522,8 +522,7 @@ private:
 class Game : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("kxcoll-" + std::to_string(::getpid()) + "-" +
-                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = testing_support::ScratchDir("kxcoll");
         std::filesystem::create_directories(dir_);
         game_ = std::make_unique<host::Game>(host::GameOptions{TestPluginDir(), KX_DATA_DIR, 1.0f / 30.0f, 0});
         std::string error;

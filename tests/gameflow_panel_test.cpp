@@ -4,6 +4,8 @@
 // text, and the buttons each mode shows.
 #include <gtest/gtest.h>
 
+#include "Harness.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -51,8 +53,7 @@ Lines only(const Lines& lines, std::initializer_list<const char*> prefixes) {
 class Panel : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kxpanel-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = testing_support::ScratchDir("kxpanel");
         fs::create_directories(dir_);
         KxInfo::Clear(ConfigState);
         KxInfo::Clear(GameState);

@@ -88,8 +88,7 @@ frame::Unloader<PayloadBehavior::Machines> g_payloadUnloader;
 class GameFlowPlugin : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kxflow-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = testing_support::ScratchDir("kxflow");
         fs::create_directories(dir_);
         KxInfo::Clear(ConfigState);
         KxInfo::Clear(GameState);

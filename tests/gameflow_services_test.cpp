@@ -2,6 +2,8 @@
 // music, voice and sounds, with the plug-in's code linked in and the platform for real.
 #include <gtest/gtest.h>
 
+#include "Harness.h"
+
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -38,8 +40,7 @@ frame::Unloader<GameFlowBehavior::Machines> g_unloader;
 struct TempDir {
     fs::path path;
     TempDir() {
-        path = fs::temp_directory_path() / ("kxflowsvc-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = testing_support::ScratchDir("kxflowsvc");
         fs::create_directories(path);
     }
     ~TempDir() { fs::remove_all(path); }

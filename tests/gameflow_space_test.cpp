@@ -115,8 +115,7 @@ const char* kYard =
 class SpaceLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kxspace-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = testing_support::ScratchDir("kxspace");
         fs::create_directories(dir_ / "levels");
         KxInfo::Clear(ConfigState);
         KxInfo::Clear(GameState);

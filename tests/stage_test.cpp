@@ -30,8 +30,7 @@ const std::string kData = KX_DATA_DIR;
 class Stage : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("kxstage-" + std::to_string(::getpid()) + "-" +
-                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = testing_support::ScratchDir("kxstage");
         std::filesystem::create_directories(dir_);
         game_ = std::make_unique<host::Game>(host::GameOptions{TestPluginDir(), kData, 1.0f / 30.0f, 0});
         std::string error;

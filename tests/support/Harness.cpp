@@ -1,5 +1,8 @@
 #include "Harness.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "stagecore/KxEventManager.h"
 #include "statecore/Statecore.h"
 
@@ -7,6 +10,14 @@ namespace testing_support {
 
 std::string PluginDir() { return KX_PLUGIN_DIR; }
 std::string TestPluginDir() { return KX_TEST_PLUGIN_DIR; }
+
+std::filesystem::path ScratchDir(const char* prefix) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + (test ? test->name() : "none"));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
 
 Harness::Harness(const std::string& testPlugin) {
     KxEventManager::ResetCounts();

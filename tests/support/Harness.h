@@ -1,6 +1,7 @@
 #pragma once
 // Drives real plug-ins through the host's loader and the platform: actors with behaviours,
 // events injected and drained as the update loop would.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace testing_support {
 // The directories the build puts plug-ins in.
 std::string PluginDir();
 std::string TestPluginDir();
+// A fresh directory for the running test: <temp>/<prefix>-<pid>-<test name>, created.
+std::filesystem::path ScratchDir(const char* prefix);
 
 class Harness {
 public:
