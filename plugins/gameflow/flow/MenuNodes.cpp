@@ -1,4 +1,4 @@
-// The menus: the menu cycle and every menu state.
+// The menu cycle and the main, yes/no, abort, reward and fade-exit menus.
 // Bodies not filled in yet: actions do nothing, guards answer false, choices name no branch.
 #include "flow/GameFlowNodes.h"
 
@@ -38,30 +38,5 @@ void rewardPoll(R&, B*) {}
 void rewardSelectMission(R&, B*) {}
 void menuFadeExitEntry(R&, B*) {}
 bool menuFadeDone(R&, B*, int) { return false; }
-void adventureEntry(R&, B*) {}
-void adventureBack(R&, B*) {}
-void adventureCard(R&, B*) {}
-void adventureErase(R&, B*) {}
-void singleMissionsEntry(R&, B*) {}
-bool singleMissionsKeyGuard(R&, B*, int) { return false; }
-void chooseChapter(R&, B*) {}
-void chooseMission(R&, B*) {}
-void briefingEntry(R&, B*) {}
-void briefingBack(R&, B*) {}
-void briefingNext(R&, B*) {}
-void briefingPoll(R&, B*) {}
-bool briefingQuitGuard(R&, B*, int) { return false; }
-void briefingQuit(R&, B*) {}
-void optionsEntry(R&, B*) {}
-void optionsAdvanced(R&, B*) {}
-void optionsCancel(R&, B*) {}
-bool optionsValueGuard(R&, B*, int) { return false; }
-void optionsDefaults(R&, B*) {}
-void optionsOk(R&, B*) {}
-void advOptionsEntry(R&, B*) {}
-void advOptionsCancel(R&, B*) {}
-bool advOptionsToggle(R&, B*, int) { return false; }
-void advOptionsOk(R&, B*) {}
-void advOptionsRecommend(R&, B*) {}
 
 }  // namespace gameflow
