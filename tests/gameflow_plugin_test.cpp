@@ -513,8 +513,8 @@ TEST_F(GameFlowPlugin, TheBootLevelLoadsTheSpaceItNamesAndTheRunEndsClean) {
 // The road through the game flow, with the real unit and crew plug-ins and nothing injected:
 // the script's click gives 50000, Go starts the space, the crew member runs onto the bike's
 // plunger, the bike drives the belt, the seat launches its rider onto the stop tile, whose 90
-// takes the game flow into the goal; the second click stops the run.
-TEST_F(GameFlowPlugin, TheRoadRunsFromTheGoStopClickToTheGoalAndTheSecondClickStops) {
+// takes the game flow into the goal.
+TEST_F(GameFlowPlugin, TheRoadRunsFromTheGoStopClickToTheGoal) {
     std::string error;
     for (const char* lib : {"W7175.so", "w7201.so", "W7208.so", "cn6901.so", "r4411.so"})
         ASSERT_TRUE(game_->Plugins().LoadFile(testing_support::PluginDir() + "/" + lib, error)) << error;
@@ -546,8 +546,8 @@ TEST_F(GameFlowPlugin, TheRoadRunsFromTheGoStopClickToTheGoalAndTheSecondClickSt
     EXPECT_NEAR(rider->GetWorldTranslate().y, goal.y, 30.0f);
 
     stepUntil(12.1f);
-    EXPECT_EQ(capture.Commands(), (std::vector<int>{50000, 50000}));
-    EXPECT_FALSE(space->running) << "the second click stopped the run";
+    EXPECT_EQ(capture.Commands(), std::vector<int>{50000}) << "the goal sequence hides the panel's buttons";
+    EXPECT_TRUE(space->running);
     EXPECT_EQ(KxEventManager::DroppedCount(), 0);
 }
 

@@ -368,7 +368,8 @@ void setUpGame(GameFlowRecord& r, KxBehavior* b) {
 
     kxcrt::srand(static_cast<unsigned>(std::time(nullptr)));
 
-    puzzleRunning = false;
+    // A game starts with no run or sequence of an earlier game-flow actor still marked.
+    puzzleRunning = sequenceActive = demoRunning = modalDialogOpen = keepPosesOnStop = false;
     r = GameFlowRecord();  // every flag and word as at creation
     smartCamOn = true;
 

@@ -76,6 +76,13 @@ struct GameFlowRecord {
     bool spaceLoaded = false;
     int currentEpisode = 0;
     int nextEpisode = 0;
+    // The goal sequence: the hold after the goal and the reward camera's time (seconds), the
+    // station of the villain's rant (-1: none), the phase 1..5 and when it began.
+    float goalAnimTime = 5.0f;
+    float rewardAnimTime = 3.0f;
+    int goalCamIndex = -1;
+    int goalPhase = 0;
+    float goalPhaseStart = 0.0f;
     // Play: polls counted before the panel fades in again.
     int panelFadeCounter = 0;
     KxState* playHistory = nullptr;

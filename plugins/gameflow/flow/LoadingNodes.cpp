@@ -1,7 +1,8 @@
 // Puzzle loading and the goal sequence.
-// The goal sequence is not filled in yet: its entry does nothing and its guard answers false.
+#include <cstdlib>
 #include <new>
 
+#include "flow/CameraStations.h"
 #include "flow/GameFlow.h"
 #include "flow/GameFlowNodes.h"
 #include "flow/Music.h"
@@ -12,6 +13,9 @@
 #include "interface/PanelButtons.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
+#include "stagecore/KxIcam.h"
+#include "stagecore/KxInfo.h"
+#include "stagecore/KxSpace.h"
 #include "stagecore/KxUI.h"
 #include "training/Training.h"
 
@@ -20,7 +24,9 @@ namespace gameflow {
 namespace {
 
 constexpr EventEnum kTrainingAbort = 60029;
-constexpr int kThemeSlot = 0, kTransitionSlot = 5;
+constexpr int kThemeSlot = 0, kRewardSlot = 1, kTransitionSlot = 5;
+// The villain's line follows its camera by this much.
+constexpr float kRantDelay = 2.0f;
 // The wait before the fade-out: after the camera's flight to a portal door, or without one.
 constexpr float kFadeAfterDoor = 1.0f, kFadeWithoutDoor = 0.2f;
 
@@ -71,6 +77,31 @@ bool stepLoadStage(R& r) {
         return false;
     default:
         return false;
+    }
+}
+
+// A time of the goal sequence: the level's option (read as far as it reads as a number),
+// else the installation's key, else the default.
+float sequenceTime(const char* name, float fallback) {
+    std::string text;
+    if (currentSpace && currentSpace->GetOptionValue(name, text)) return std::strtof(text.c_str(), nullptr);
+    float configured = fallback;
+    KxInfo::Get(ConfigState, name, configured);
+    return configured;
+}
+
+bool hasLevelOption(const char* name) { return currentSpace && currentSpace->IsOption(name); }
+
+// The reward camera: the station made for it, else the camera's own reward manoeuvre.
+void startRewardCamera() {
+    KxDirector* d = KxDirector::instance();
+    if (findCameraBaseByAttribute("REWARD_CAM") >= 0) {
+        KxIcam::CleanUp();
+        d->smartCamFollow = true;
+        KxIcam::DefaultCam = "REWARD_CAM";
+    } else {
+        d->smartCamFollow = true;
+        KxIcam::ChangeManeuver(KxIcam::REWARD_CAM);
     }
 }
 
@@ -130,7 +161,56 @@ void puzzleLoadingExit(R& r, B*) {
     showPanelButtons();
 }
 
-void startGoalSequence(R&, B*) {}
-bool stepGoalSequence(R&, B*, int) { return false; }
+void startGoalSequence(R& r, B*) {
+    r.goalAnimTime = sequenceTime("GoalAnimTime", 5.0f);
+    r.rewardAnimTime = sequenceTime("RewardAnimTime", 3.0f);
+    r.goalCamIndex = hasLevelOption("MurkRant") ? findCameraBaseByAttribute("MURK_CAM") : -1;
+    sequenceActive = true;
+    hidePanelButtons();
+    KxUIManager::RemoveCursor();
+    playMusic(kRewardSlot);
+    r.goalPhase = 1;
+    r.goalPhaseStart = now();
+}
+
+// The hold, the villain's rant when the space has one, the reward camera; true once all
+// have run. Every change of phase waits for the next poll.
+bool stepGoalSequence(R& r, B*, int) {
+    const float elapsed = now() - r.goalPhaseStart;
+    switch (r.goalPhase) {
+    case 1:
+        if (elapsed < r.goalAnimTime) return false;
+        if (r.goalCamIndex < 0) {
+            r.goalPhase = 3;
+            return false;
+        }
+        KxDirector::instance()->smartCamFollow = false;
+        selectCamera(r.goalCamIndex, 1.0f, true);
+        r.goalPhaseStart = now();
+        r.goalPhase = 2;
+        return false;
+    case 2:
+        if (elapsed < kRantDelay) return false;
+        playVoice(currentSpaceName + "murk2", "H2001");
+        r.goalPhase = 3;
+        return false;
+    case 3:
+        if (isVoicePlaying()) return false;
+        stopVoice();
+        if (isTrainingActive() || hasLevelOption("EndGame")) return true;
+        startRewardCamera();
+        r.goalPhaseStart = now();
+        r.goalPhase = 4;
+        return false;
+    case 4:
+        if (elapsed < r.rewardAnimTime) return false;
+        KxIcam::CleanUp();
+        KxDirector::instance()->smartCamFollow = false;
+        r.goalPhase = 5;
+        return false;
+    default:
+        return true;
+    }
+}
 
 }  // namespace gameflow
