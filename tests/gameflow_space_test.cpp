@@ -1010,26 +1010,28 @@ TEST_F(GoStop, TheSelectionKeepsItsOrderTellsEachActorAndFollowsTheFocus) {
 }
 
 
+void solid(NiAVObject* o, float half) {
+    NiCollisionVolume v;
+    v.type = NiCollisionVolume::BOX;
+    v.halfExtents = NiPoint3(half, half, half);
+    o->SetCollisionVolume(v);
+}
+// A prepared unit of the current space: a cube of the half size, solid or not.
+KxActor* place(const char* type, const char* name, const NiPoint3& at, float half, bool volume) {
+    KxActor* a = new KxUnit(type, name);
+    if (volume) solid(a, half);
+    a->SetTranslate(at);
+    currentSpace->InsertActor(a);
+    prepareActor(a, currentSpace);
+    snapshotOf(a)->stats.boundMin = NiPoint3(-half, -half, -half);
+    snapshotOf(a)->stats.boundMax = NiPoint3(half, half, half);
+    a->Update();
+    return a;
+}
+
 // The placement test: a unit of 10 x 10 x 10 at the origin, a second actor set up per case.
 TEST_F(GoStop, ThePlacementTestFindsTheActorInTheWayAndSkipsWhatMayTouch) {
     start();
-    auto solid = [](NiAVObject* o, float half) {
-        NiCollisionVolume v;
-        v.type = NiCollisionVolume::BOX;
-        v.halfExtents = NiPoint3(half, half, half);
-        o->SetCollisionVolume(v);
-    };
-    auto place = [&](const char* type, const char* name, const NiPoint3& at, float half, bool volume) {
-        KxActor* a = new KxUnit(type, name);
-        if (volume) solid(a, half);
-        a->SetTranslate(at);
-        currentSpace->InsertActor(a);
-        prepareActor(a, currentSpace);
-        snapshotOf(a)->stats.boundMin = NiPoint3(-half, -half, -half);
-        snapshotOf(a)->stats.boundMax = NiPoint3(half, half, half);
-        a->Update();
-        return a;
-    };
     struct Case {
         const char* what;
         const char* moverType;
@@ -1080,6 +1082,49 @@ TEST_F(GoStop, ThePlacementTestFindsTheActorInTheWayAndSkipsWhatMayTouch) {
     }
 }
 
+
+// A cube standing on a block: its one support point lies 0.2 above the block's top. Moving
+// either away leaves the cube without support, which fails the placement with no blocker.
+TEST_F(GoStop, AUnitStandingOnTheSelectionOrUnderItMustKeepItsSupport) {
+    start();
+    struct Case {
+        const char* what;
+        bool selectBlock, selectCube;
+        NiPoint3 blockMove, cubeMove;
+        bool dependent, free;
+    };
+    const Case cases[] = {
+        {"the block alone, in place", true, false, {}, {}, true, true},
+        {"the block moved from under the cube", true, false, {40, 0, 0}, {}, true, false},
+        {"the block moved by less than the cube's edge", true, false, {3, 0, 0}, {}, true, true},
+        {"the cube moved off the block", false, true, {}, {40, 0, 0}, true, false},
+        {"the cube lifted", false, true, {}, {0, 0, 20}, true, false},
+        {"both moved together", true, true, {40, 0, 0}, {40, 0, 0}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KxActor* block = place("W7101", "block", NiPoint3(0, 0, 0), 5, true);
+        KxActor* cube = place("W7102", "cube", NiPoint3(0, 0, 10), 5, true);
+        cube->supportPoints = {NiPoint3(0, 0, -4.8f)};
+        KxActor* loose = place("W7103", "loose", NiPoint3(60, 0, 30), 5, true);  // no points: it stands
+        if (c.selectBlock) selectionManager->select(block);
+        if (c.selectCube) selectionManager->select(cube);
+        const auto& deps = selectionManager->dependents();
+        EXPECT_EQ(std::count(deps.begin(), deps.end(), NiPointer<KxActor>(cube)), c.dependent ? 1 : 0);
+        EXPECT_EQ(std::count(deps.begin(), deps.end(), NiPointer<KxActor>(loose)), 0);
+        block->SetTranslate(block->GetTranslate() + c.blockMove);
+        cube->SetTranslate(cube->GetTranslate() + c.cubeMove);
+        block->Update();
+        cube->Update();
+        KxActor* blocker = reinterpret_cast<KxActor*>(1);
+        EXPECT_EQ(selectionManager->isPlacementFree(&blocker), c.free);
+        EXPECT_EQ(blocker, nullptr);
+        selectionManager->clear();
+        EXPECT_TRUE(selectionManager->dependents().empty());
+        for (KxActor* a : {block, cube, loose}) currentSpace->DelActor(a);
+        KxEventManager::Drain();
+    }
+}
 
 TEST_F(GoStop, MovingTheSelectionRoundsTheHeightAndTurningItEndsOnTheGrid) {
     start();

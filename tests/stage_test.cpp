@@ -295,7 +295,9 @@ struct BadModel {
     const char* message;
 };
 const BadModel kBadModels[] = {
-    {"UnknownKey", "colour red\n", ":1: class, behaviour, node, skill or attr (not \"colour\")"},
+    {"UnknownKey", "colour red\n", ":1: class, behaviour, node, skill, attr or support (not \"colour\")"},
+    {"SupportTwoCoordinates", "support 1 2\n", ":1: support X Y Z"},
+    {"SupportNotANumber", "support 1 2 up\n", ":1: support X Y Z"},
     {"ForwardParent", "node a b\nnode b -\n", ":1: a parent node defined above (\"b\" is not)"},
     {"SelfParent", "node a a\n", ":1: a parent node defined above (\"a\" is not)"},
     {"DuplicateNode", "node a -\nnode a -\n", ":2: a node name not used above (\"a\" is)"},

@@ -513,5 +513,6 @@ void KxActor::ApplyModel(const KxModel& model) {
         parent->AttachChild(node);
     }
     for (const auto& [name, value] : model.attributes) SetAttributeValue(name.c_str(), value, false);
+    supportPoints = model.supportPoints;
     Update();
 }

@@ -188,8 +188,16 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
                 return false;
             }
             m.attributes.emplace_back(l.fields[1], v);
+        } else if (key == "support") {
+            NiPoint3 p;
+            if (l.size() != 4 || !kxdata::ReadFloat(l.fields[1], p.x) || !kxdata::ReadFloat(l.fields[2], p.y) ||
+                !kxdata::ReadFloat(l.fields[3], p.z)) {
+                error = doc.Error(l, "support X Y Z");
+                return false;
+            }
+            m.supportPoints.push_back(p);
         } else {
-            error = doc.Error(l, "class, behaviour, node, skill or attr (not \"" + key + "\")");
+            error = doc.Error(l, "class, behaviour, node, skill, attr or support (not \"" + key + "\")");
             return false;
         }
     }

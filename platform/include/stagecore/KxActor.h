@@ -138,6 +138,8 @@ public:
     unsigned char& unitFlag = frameworkFlag;  // the same byte under its other name
     NiPoint3 previousTranslation;  // local translation before the latest motion step
     NiPoint3 motionVector;         // world displacement per second of the latest motion step
+    // Local points that must each rest on another actor for the actor to stand (its model's).
+    std::vector<NiPoint3> supportPoints;
 
 private:
     std::string typeName_, instanceName_;

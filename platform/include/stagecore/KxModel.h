@@ -9,6 +9,7 @@
 //   node face head texture 3        # a texture with 3 frames (NiTextureProperty), frame 0 shown
 //   skill press 0.5 speed 0 turn 0  # name, seconds, optional: loop, speed V, turn T
 //   attr BeltSpeed i 0              # default attribute: name, type letter (i f s), value
+//   support -10 0 0                 # a local point that must rest on another actor
 //
 // A node's parent is "-" (the actor) or a node defined above.
 #include <map>
@@ -43,6 +44,7 @@ struct KxModel {
     std::vector<KxModelNode> nodes;
     std::vector<KxSkillInfo> skills;
     std::vector<std::pair<std::string, KxAttrValue>> attributes;
+    std::vector<NiPoint3> supportPoints;
 
     // Null for a name the model lacks.
     const KxSkillInfo* FindSkill(const char* name) const;

@@ -163,5 +163,7 @@ bool SelectionManager::isPlacementFree(KxActor** blocker) const {
             return false;
         }
     }
+    for (const NiPointer<KxActor>& unit : dependents_)
+        if (!isSupported(unit, nullptr, nullptr)) return false;
     return true;
 }

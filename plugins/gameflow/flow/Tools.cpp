@@ -1,10 +1,13 @@
 #include "flow/Tools.h"
 
+#include <cstring>
 #include <new>
+#include <strings.h>
 
 #include "flow/GameFlow.h"
 #include "flow/SpaceLoading.h"
 #include "interface/ControlPanel.h"
+#include "ni/NiPick.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxSpace.h"
@@ -159,6 +162,7 @@ void SelectionManager::select(KxActor* actor) {
     tell(actor, 27);
     gameflow::selectedActor = actor;
     updateMarks();
+    rebuildDependents();
 }
 
 void SelectionManager::clear() {
@@ -168,6 +172,7 @@ void SelectionManager::clear() {
     }
     selected_.clear();
     gameflow::selectedActor = nullptr;
+    rebuildDependents();
 }
 
 void SelectionManager::deselect(KxActor* actor) {
@@ -179,6 +184,7 @@ void SelectionManager::deselect(KxActor* actor) {
     if (gameflow::ActorSnapshotData* d = gameflow::snapshotOf(actor)) d->nestedSelected = false;
     gameflow::selectedActor = selected_.empty() ? nullptr : selected_.back().get();
     updateMarks();
+    rebuildDependents();
 }
 
 bool SelectionManager::holds(const KxActor* actor) const {
@@ -205,6 +211,56 @@ bool SelectionManager::containsActor(const KxActor* actor) const {
         if (inSubTree(a, actor)) return true;
     }
     return false;
+}
+
+// Moving the selection can take the ground from under a unit that stands on it, or from
+// under a selected unit that stands on something left behind.
+void SelectionManager::rebuildDependents() {
+    dependents_.clear();
+    if (selected_.empty() || !space_) return;
+    if (selected_.size() == 1 && selected_.front()->IsKindOf(KxEnv::m_RTTI)) return;
+    int it = 0;
+    while (KxActor* unit = space_->GetNextActor(&KxUnit::m_RTTI, it)) {
+        bool inside = false, outside = false;
+        if (!isSupported(unit, &inside, &outside)) continue;
+        if (containsActor(unit) ? outside : inside) dependents_.emplace_back(unit);
+    }
+}
+
+namespace {
+// The first actor below the point, within half a unit, other than the actor itself.
+KxActor* supporterBelow(NiPick* pick, const NiPoint3& from, const KxActor* self) {
+    if (!pick->PickObjects(from, NiPoint3(0.0f, 0.0f, -1.0f))) return nullptr;
+    const NiPick::Results& results = pick->GetResults();
+    for (unsigned i = 0; i < results.GetSize(); ++i) {
+        const NiPick::Record* r = results.GetAt(i);
+        for (NiAVObject* n = r->object; n; n = n->GetParent()) {
+            if (std::strncmp(n->GetName(), "*DEBUG*", 7) == 0 || strncasecmp(n->GetName(), "nonsolid", 8) == 0) break;
+            KxActor* a = NiDynamicCast<KxActor>(n);
+            if (!a) continue;
+            if (a != self && r->distance < 0.5f) return a;
+            break;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool SelectionManager::isSupported(KxActor* actor, bool* inside, bool* outside) const {
+    if (!actor || actor->supportPoints.empty()) return true;
+    NiPick* pick = gameflow::mousePick;
+    if (!pick || !space_) return false;
+    pick->SetTarget(space_);
+    const NiMatrix3& turn = actor->GetWorldRotate();
+    const bool turned = !(turn == NiMatrix3::IDENTITY);
+    for (const NiPoint3& local : actor->supportPoints) {
+        const NiPoint3 point = (turned ? turn * local : local) + actor->GetWorldTranslate();
+        KxActor* supporter = supporterBelow(pick, point, actor);
+        if (!supporter) supporter = supporterBelow(pick, point + NiPoint3(0.1f, 0.0f, 0.0f), actor);
+        if (!supporter) return false;
+        if (inside && outside) (containsActor(supporter) ? *inside : *outside) = true;
+    }
+    return true;
 }
 
 // An actor whose carrier (or one further up) is selected moves with it, not on its own.

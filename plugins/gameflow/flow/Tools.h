@@ -49,9 +49,15 @@ public:
     // A top-level selected actor, or one in the sub-actor tree of one.
     bool containsActor(const KxActor* actor) const;
     int count() const { return static_cast<int>(selected_.size()); }
-    // The selected units overlap no other actor: otherwise false with the first actor in the
-    // way. Units rest on their carriers here, so no support is lost by a move.
+    // The selected units overlap no other actor and every unit whose support the selection
+    // affects still stands: otherwise false with the first actor in the way, or with null
+    // when a support was lost.
     bool isPlacementFree(KxActor** blocker) const;
+    // Each support point of the actor rests on another actor (an actor without points
+    // stands). The flags, when asked for, tell whether a supporter is selected or not.
+    bool isSupported(KxActor* actor, bool* inside, bool* outside) const;
+    // The units whose support the selection affects, as of the latest change of selection.
+    const std::vector<NiPointer<KxActor>>& dependents() const { return dependents_; }
     // The look of the top-level selected units: 0 normal, 1 blocked (half-transparent red),
     // 2 attachable (half-transparent green); any other value only takes the highlight off.
     void setHighlightState(int state);
@@ -61,9 +67,11 @@ public:
 
 private:
     void updateMarks();
+    void rebuildDependents();
     void showBox(KxActor* actor, bool show);
     NiPointer<KxSpace> space_;
     std::vector<NiPointer<KxActor>> selected_;
+    std::vector<NiPointer<KxActor>> dependents_;
     NiPointer<NiVertexColorProperty> normalVertexColor_, highlightVertexColor_;
     NiPointer<NiWireframeProperty> boxWireframe_;
     NiPointer<NiMaterialProperty> focusMaterial_, otherMaterial_, blockedMaterial_, attachMaterial_;
