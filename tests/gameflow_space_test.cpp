@@ -966,6 +966,101 @@ TEST_F(Stations, TheNearestSkipsMarkedAndAttributesAreFoundByName) {
 }
 
 
+// The smart camera on a unit of radius 5 along x: far away it comes to three radii from the
+// centre, close by it backs off; off returns to the camera it took the view from.
+TEST_F(GoStop, TheSmartCameraSwingsOntoTheSelectedUnitAndBack) {
+    start();
+    KxDirector* d = KxDirector::instance();
+    KxActor* unit = new KxUnit("W7101", "unit");
+    NiCollisionVolume ball;
+    ball.type = NiCollisionVolume::SPHERE;
+    ball.radius = 5;
+    unit->SetCollisionVolume(ball);
+    unit->SetTranslate(NiPoint3(100, 0, 0));
+    currentSpace->InsertActor(unit);
+    unit->Update();
+    struct Case {
+        float cameraX, expectedX;
+    };
+    for (const Case c : {Case{0, 85}, Case{80, 70}, Case{-200, 85}}) {
+        SCOPED_TRACE(c.cameraX);
+        const NiMatrix3 before(5, 0.3f);
+        d->cameraPosition = NiPoint3(c.cameraX, 0, 0);
+        d->cameraRotation = before;
+        selectedActor = nullptr;
+        smartCamToggle(true, false);
+        EXPECT_EQ(d->cameraPosition.x, c.cameraX) << "nothing selected: the camera stays";
+        selectedActor = unit;
+        smartCamToggle(true, false);
+        EXPECT_NEAR(d->cameraPosition.x, c.expectedX, 1e-3f);
+        EXPECT_NEAR(d->cameraRotation.GetCol(0).x, 1.0f, 1e-5f) << "looking at the unit";
+        EXPECT_NEAR(d->cameraRotation.GetCol(2).z, 1.0f, 1e-5f) << "upright";
+        smartCamToggle(false, false);
+        EXPECT_EQ(d->cameraPosition, NiPoint3(c.cameraX, 0, 0));
+        EXPECT_EQ(d->cameraRotation, before);
+        smartCamToggle(false, false);
+        EXPECT_EQ(d->cameraPosition, NiPoint3(c.cameraX, 0, 0)) << "given back once";
+    }
+    // Forgetting drops the camera to return to: off then moves nothing.
+    smartCamToggle(true, false);
+    smartCamToggle(true, true);
+    smartCamToggle(false, false);
+    EXPECT_NEAR(d->cameraPosition.x, 85, 1e-3f);
+    selectedActor = nullptr;
+}
+
+TEST_F(GoStop, TheRobotGuideHasAStationOfHisOwn) {
+    start();
+    KxDirector* d = KxDirector::instance();
+    KxActor* guide = new KxUnit("R4401", "guide");
+    currentSpace->InsertActor(guide);
+    selectedActor = guide;
+    d->cameraPosition = NiPoint3(1, 2, 3);
+    smartCamToggle(true, false);
+    EXPECT_EQ(d->cameraPosition, NiPoint3(1, 2, 3)) << "no station marked for him";
+    KxCameraBase plain, his;
+    plain.position = NiPoint3(0, 0, 50);
+    his.position = NiPoint3(0, 300, 80);
+    his.attributes.emplace_back("TINKER_CAM", "");
+    d->cameraBases = {plain, his};
+    smartCamToggle(true, false);
+    EXPECT_EQ(currentCameraBase, 1);
+    EXPECT_EQ(d->cameraPosition, his.position);
+    smartCamToggle(false, false);
+    EXPECT_EQ(d->cameraPosition, NiPoint3(1, 2, 3));
+    selectedActor = nullptr;
+}
+
+TEST_F(GoStop, CameraInfoNamesTheStationAndItsAttributes) {
+    start();
+    KxDirector* d = KxDirector::instance();
+    const std::string style = "[font Eurostile Bold][size 0.033][color 1.0 1.0 0.7][spacing 0 0.008 -0.005]";
+    KxCameraBase plain, marked;
+    marked.attributes = {{"DOOR_CAM", "1"}, {"REWARD_CAM", ""}};
+    struct Case {
+        std::vector<KxCameraBase> stations;
+        int current;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, 0, "No cameras\n"},
+        {{plain, marked}, 5, "No cameras\n"},
+        {{plain, marked}, -1, "No cameras\n"},
+        {{plain, marked}, 0, "Camera 0:  \n"},
+        {{plain, marked}, 1, "Camera 1:    DOOR_CAM;1\n  REWARD_CAM;\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        d->cameraBases = c.stations;
+        currentCameraBase = c.current;
+        showCameraInfo();
+        ASSERT_TRUE(messageWindow && messageWindow->text());
+        EXPECT_EQ(messageWindow->text()->GetText(), style + c.text);
+    }
+    currentCameraBase = 0;
+}
+
+
 // ---------------------------------------------------------------- the selection set
 
 TEST_F(GoStop, TheSelectionKeepsItsOrderTellsEachActorAndFollowsTheFocus) {

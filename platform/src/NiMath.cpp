@@ -39,6 +39,22 @@ void NiMatrix3::SetRow(int row, const NiPoint3& v) {
     identity_ = false;
 }
 
+NiMatrix3 NiMatrix3::GetRotationToVector(const NiPoint3& dir, const NiPoint3& up) {
+    constexpr float kShortest = 1e-6f;
+    const float length = dir.Length();
+    if (!(length > kShortest)) return NiMatrix3();
+    const NiPoint3 x = dir / length;
+    NiPoint3 y = up.Cross(x);
+    if (!(y.Length() > kShortest)) y = NiPoint3::UNIT_Y.Cross(x);
+    if (!(y.Length() > kShortest)) y = NiPoint3::UNIT_Z.Cross(x);
+    y = y / y.Length();
+    NiMatrix3 r;
+    r.SetCol(0, x);
+    r.SetCol(1, y);
+    r.SetCol(2, x.Cross(y));
+    return r;
+}
+
 void NiMatrix3::SetCol(int col, const NiPoint3& v) {
     m[0][col] = v.x;
     m[1][col] = v.y;

@@ -58,6 +58,11 @@ public:
     bool operator==(const NiMatrix3& o) const;
     bool operator!=(const NiMatrix3& o) const { return !(*this == o); }
 
+    // The rotation that looks along dir: its first column is dir made unit length, its third
+    // leans to up as far as dir allows (another axis when dir is along up). The marked
+    // identity for a zero dir.
+    static NiMatrix3 GetRotationToVector(const NiPoint3& dir, const NiPoint3& up);
+
     static const NiMatrix3 IDENTITY;
 
 private:

@@ -1,6 +1,9 @@
 #include "flow/CameraStations.h"
 
+#include <cstring>
+
 #include "flow/GameFlow.h"
+#include "flow/Tools.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxIcam.h"
@@ -123,14 +126,58 @@ void attachICamToActor(KxActor* actor) {
 }
 
 void smartCamToggle(bool on, bool forget) {
+    KxDirector* d = KxDirector::instance();
     if (forget) {
         smartCamActive = false;
         return;
     }
     if (!on) {
-        if (smartCamActive) KxDirector::instance()->SetupAlign(savedCameraPosition, savedCameraRotation, 0.25f);
+        if (smartCamActive) d->SetupAlign(savedCameraPosition, savedCameraRotation, 0.25f);
         smartCamActive = false;
+        return;
     }
+    KxActor* unit = selectedActor;
+    if (!unit || !unit->IsKindOf(KxUnit::m_RTTI)) return;
+    if (std::strcmp(unit->GetTypeName(), "R4401") == 0) {
+        // The robot guide has a station of his own.
+        const int station = findCameraBaseByAttribute("TINKER_CAM");
+        if (station < 0) return;
+        savedCameraPosition = d->cameraPosition;
+        savedCameraRotation = d->cameraRotation;
+        selectCamera(station, 0.5f, true);
+        smartCamActive = true;
+        return;
+    }
+    // Close enough to fill the view with the unit, never through it.
+    const NiBound bound = unit->GetWorldBound();
+    NiPoint3 e = bound.center - d->cameraPosition;
+    float length = e.Length();
+    if (length > kShortest) {
+        e = e / length;
+    } else {
+        e = NiPoint3::ZERO;
+        length = 0.0f;
+    }
+    const float r = bound.radius;
+    const float distance = 3.0f * r <= length - 10.0f ? 3.0f * r : (length < r + 100.0f ? length + 10.0f : length - 10.0f);
+    savedCameraPosition = d->cameraPosition;
+    savedCameraRotation = d->cameraRotation;
+    d->SetupAlign(bound.center - e * distance, NiMatrix3::GetRotationToVector(e, NiPoint3::UNIT_Z) * d->StartRotation,
+                  0.25f);
+    smartCamActive = true;
+}
+
+void showCameraInfo() {
+    std::string text = "[font Eurostile Bold][size 0.033][color 1.0 1.0 0.7][spacing 0 0.008 -0.005]";
+    const KxCameraBase* base = KxDirector::instance()->GetCameraBase(currentCameraBase);
+    if (!base) {
+        text += "No cameras\n";
+    } else {
+        text += "Camera " + std::to_string(currentCameraBase) + ":  ";
+        for (const auto& [name, value] : base->attributes) text += "  " + name + ";" + value + "\n";
+        text += "\n";
+    }
+    if (messageWindow) messageWindow->show(0.8f, text.c_str());
 }
 
 }  // namespace gameflow

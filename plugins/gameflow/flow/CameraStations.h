@@ -30,8 +30,11 @@ int findNearestCameraBase(bool skipMarked);
 int findCameraBaseByAttribute(const std::string& attribute);
 // The interactive camera rides behind the actor; null is ignored.
 void attachICamToActor(KxActor* actor);
-// Off gives the view back to the camera the smart camera took it from; forget only drops
-// that camera. On needs the unit machinery and is not in this build: it does nothing.
+// On swings the camera onto the selected unit (the robot guide onto his own station) and
+// keeps the camera it took the view from; off gives the view back to that camera; forget
+// only drops it.
 void smartCamToggle(bool on, bool forget);
+// The current station's number and attributes in the message window.
+void showCameraInfo();
 
 }  // namespace gameflow
