@@ -199,6 +199,27 @@ NiMatrix3 markClearedByCalc() {
     return m;
 }
 
+// A look along a direction: the first column is the direction, the frame is a rotation
+// (orthonormal, right-handed), upright when it can be, and still a rotation along up.
+TEST(NiMatrix3Algebra, ARotationToAVectorLooksAlongItAndStaysUpright) {
+    const NiPoint3 dirs[] = {{3, 0, 0}, {0, -2, 0}, {1, 1, -1}, {0, 0, 5}, {0, 0, -1}};
+    for (const NiPoint3& dir : dirs) {
+        SCOPED_TRACE(::testing::Message() << dir.x << " " << dir.y << " " << dir.z);
+        const NiMatrix3 r = NiMatrix3::GetRotationToVector(dir, NiPoint3::UNIT_Z);
+        const NiPoint3 x = r.GetCol(0), y = r.GetCol(1), z = r.GetCol(2);
+        const NiPoint3 unit = dir / dir.Length();
+        EXPECT_NEAR((x - unit).Length(), 0.0f, 1e-5f);
+        EXPECT_NEAR(y.Length(), 1.0f, 1e-5f);
+        EXPECT_NEAR(x.Dot(y), 0.0f, 1e-5f);
+        EXPECT_NEAR((x.Cross(y) - z).Length(), 0.0f, 1e-5f);
+        if (std::fabs(unit.z) < 0.99f) {
+            EXPECT_GT(z.z, 0.0f) << "upright";
+            EXPECT_NEAR(y.z, 0.0f, 1e-5f) << "level";
+        }
+    }
+    EXPECT_TRUE(NiMatrix3::GetRotationToVector(NiPoint3::ZERO, NiPoint3::UNIT_Z).IsIdentity());
+}
+
 TEST(NiMatrix3Mark, SetOnlyForTheIdentityAndClearedByEverySetter) {
     const NiMatrix3 unmarkedIdentity(1, 0, 0, 0, 1, 0, 0, 0, 1);
     struct Case {
