@@ -215,7 +215,7 @@ TEST_F(GameFlowPlugin, TeardownOn23FreesEverythingEvenWithAMenuOpen) {
     start();
     send(50008);  // the game menu
     step(2);
-    EXPECT_STREQ(activeIn(2), "MenusState") << "the menu's choice has no branch yet";
+    EXPECT_STREQ(activeIn(2), "MainMenuState") << "the menu stays open";
     send(23);
     EXPECT_STREQ(activeIn(0), "TrainingIdleState");
     EXPECT_STREQ(activeIn(1), "DormantState");

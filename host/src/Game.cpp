@@ -8,6 +8,7 @@
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxInfo.h"
+#include "stagecore/Localize.h"
 #include "stagecore/KxUtil.h"
 #include "stagecore/KxInput.h"
 #include "stagecore/KxModel.h"
@@ -74,7 +75,15 @@ bool Game::LoadSettings(std::string& error) {
         if (GetModTime(options_.stateFile.c_str()) != 0 && !KxInfo::Load(GameState, options_.stateFile, error))
             return false;
     }
-    return true;
+    // The texts and voice files of the installation's language.
+    std::string language = "English";
+    KxInfo::Get(ConfigState, "Language", language);
+    if (language.empty() || language.find_first_of("/\\.") != std::string::npos) {
+        error = config + "ConfigState.txt: Language must be a plain name (not \"" + language + "\")";
+        return false;
+    }
+    Localize::Clear();
+    return Localize::Load(options_.dataDir + "/text/" + language + ".txt", error);
 }
 
 bool Game::LoadPlugins(std::string& error, std::vector<std::string>* warnings) {

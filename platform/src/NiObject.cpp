@@ -1,3 +1,4 @@
+#include "Internal.h"
 #include "ni/NiObject.h"
 #include "ni/NiProperty.h"
 #include "ni/NiRefObject.h"
@@ -60,8 +61,27 @@ NI_IMPLEMENT_RTTI(NiTextureModeProperty, NiProperty)
 NI_IMPLEMENT_RTTI(NiVertexColorProperty, NiProperty)
 NI_IMPLEMENT_RTTI(NiWireframeProperty, NiProperty)
 
+NI_IMPLEMENT_RTTI(NiImage, NiObject)
+int NiImage::ms_iDegradationLevel = 0;
+
+NiImage* NiImage::Create(const char* fileName) {
+    if (!fileName) return nullptr;
+    kxinternal::NoteDevice("image", fileName, "load", std::to_string(ms_iDegradationLevel));
+    return new NiImage(fileName, ms_iDegradationLevel);
+}
+
+void NiTextureProperty::AttachImage(const char* fileName) {
+    images_.emplace_back(NiImage::Create(fileName ? fileName : ""));
+}
+
 bool NiTextureProperty::SetImage(unsigned i, const char* fileName) {
     if (i >= images_.size()) return false;
-    images_[i] = fileName ? fileName : "";
+    images_[i] = NiImage::Create(fileName ? fileName : "");
+    return true;
+}
+
+bool NiTextureProperty::SetImageAt(unsigned i, NiImage* image) {
+    if (i >= images_.size() || !image) return false;
+    images_[i] = image;
     return true;
 }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <sys/stat.h>
 
@@ -21,6 +22,7 @@ const NiRTTI KxSpace::m_RTTI("KxSpace", &NiNode::m_RTTI);
 namespace {
 std::string g_lastError;
 std::string g_levelDirectory = "data/levels";
+std::vector<std::string> g_spaceNames;  // the last FindAllSpaces
 KxSpace::BehaviorFactory g_factory = nullptr;
 void* g_factoryContext = nullptr;
 
@@ -453,6 +455,19 @@ int KxSpace::Save(KxSpace* space, const char* name, bool overwrite) {
 const std::string& KxSpace::LastError() { return g_lastError; }
 void KxSpace::SetLevelDirectory(const std::string& dir) { g_levelDirectory = dir; }
 const std::string& KxSpace::LevelDirectory() { return g_levelDirectory; }
+int KxSpace::FindAllSpaces() {
+    g_spaceNames.clear();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(g_levelDirectory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& p = it->path();
+        if (p.extension() == ".lvl" && it->is_regular_file(ec)) g_spaceNames.push_back(p.stem().string());
+    }
+    std::sort(g_spaceNames.begin(), g_spaceNames.end());
+    return static_cast<int>(g_spaceNames.size());
+}
+const char* KxSpace::GetSpaceName(int i) {
+    return i >= 0 && i < static_cast<int>(g_spaceNames.size()) ? g_spaceNames[i].c_str() : nullptr;
+}
 void KxSpace::SetBehaviorFactory(BehaviorFactory factory, void* context) {
     g_factory = factory;
     g_factoryContext = context;

@@ -77,25 +77,48 @@ class NiSpecularProperty : public NiProperty {
     unsigned flags = 0;
 };
 
+// An image read from a file at the texture detail in force when it was made. Nothing is
+// read: the stand-in keeps the file name and the level.
+class NiImage : public NiObject {
+    NI_DECLARE_RTTI;
+    // The detail new images are made at: 0 full, 1 half, 2 quarter size.
+    static int ms_iDegradationLevel;
+    // A new image of the file at ms_iDegradationLevel (recorded: "image load <file> <level>");
+    // null for a null name.
+    static NiImage* Create(const char* fileName);
+
+    const char* GetFileName() const { return fileName_.c_str(); }
+    int GetDegradationLevel() const { return level_; }
+
+private:
+    NiImage(const char* fileName, int level) : fileName_(fileName), level_(level) {}
+    std::string fileName_;
+    int level_;
+};
+
 // A texture with frames: currentFrame selects the image shown.
 class NiTextureProperty : public NiProperty {
     NI_DECLARE_RTTI;
     static constexpr int ms_iType = TEXTURE;
     int Type() const override { return ms_iType; }
 
-    // Appends an image (by file name; null counts as an empty name).
-    void AttachImage(const char* fileName) { images_.emplace_back(fileName ? fileName : ""); }
+    // Appends an image of the file (null counts as an empty name) at the current detail.
+    void AttachImage(const char* fileName);
     unsigned GetImageCount() const { return static_cast<unsigned>(images_.size()); }
     // The file name of image i, or null out of range.
-    const char* GetImage(unsigned i) const { return i < images_.size() ? images_[i].c_str() : nullptr; }
-    // Replaces image i's file name; false out of range.
+    const char* GetImage(unsigned i) const { return i < images_.size() ? images_[i]->GetFileName() : nullptr; }
+    // Replaces image i by a new image of that file; false out of range.
     bool SetImage(unsigned i, const char* fileName);
+    // Image i itself (several properties may share one), or null out of range.
+    NiImage* GetImageAt(unsigned i) const { return i < images_.size() ? images_[i].get() : nullptr; }
+    // Replaces image i by that image; false out of range or for a null image.
+    bool SetImageAt(unsigned i, NiImage* image);
 
     int frameCount = 1;
     int currentFrame = 0;
 
 private:
-    std::vector<std::string> images_;
+    std::vector<NiPointer<NiImage>> images_;
 };
 
 class NiTextureModeProperty : public NiProperty {

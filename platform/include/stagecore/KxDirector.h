@@ -65,6 +65,18 @@ public:
     // The game's flags for the camera; the director only keeps them (a reset clears them).
     bool smartCamFollow = false;  // the smart camera follows the running contraption
     bool dragFlags[3] = {false, false, false};  // the orbit drag may start when all are set
+    // Set by the game once its exit sequence has ended: the game asks its host to end the
+    // run. The director only keeps it (a reset clears it).
+    bool exitRequested = false;
+    // The visual settings recommended for this machine: the stand-in recommends everything
+    // on at full detail (texture degradation 0 high, 1 medium, 2 low); a reset puts them back.
+    // With textureAnimAllowed false the environment animation is never recommended.
+    bool recommendedShadows = true;
+    bool textureAnimAllowed = true;
+    bool recommendedEnvAnimation = true;
+    bool recommendedBackdrop = true;
+    bool recommendedLightMaps = true;
+    int recommendedTextureDeg = 0;
 
     // --- fades of the whole screen, on the clock: a fade runs for its seconds from the call
     // (a new fade replaces one that runs); IsFading is true until the clock has passed its
@@ -72,6 +84,10 @@ public:
     void FadeOut(float seconds, const NiColor& colour);
     void FadeIn(float seconds, const NiColor& colour);
     bool IsFading() const { return fading_; }
+
+    // Takes a space (or any node) off the scene root, so that updates no longer reach it;
+    // null or a node that is not directly under the root is ignored. Recorded.
+    void DetachSpace(NiNode* space);
 
     // Moves the camera to a pose over seconds; recorded, and the camera takes the pose at once.
     void SetupAlign(const NiPoint3& position, const NiMatrix3& rotation, float seconds);

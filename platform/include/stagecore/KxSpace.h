@@ -110,6 +110,10 @@ public:
     static const std::string& LastError();
     static void SetLevelDirectory(const std::string& dir);
     static const std::string& LevelDirectory();
+    // Lists the levels of the level directory (their names, in byte order) and answers how
+    // many; GetSpaceName(i) reads that list: null past its end or before the first listing.
+    static int FindAllSpaces();
+    static const char* GetSpaceName(int i);
 
     // How actors get their behaviour objects by name (the host sets it).
     using BehaviorFactory = KxBehavior* (*)(const char* name, void* context);
@@ -123,8 +127,19 @@ public:
     bool replayEnded = false;
     int replayWord = 0;
     KxActor* envActor = nullptr;
+    // The level's backdrop scenery; null when the level has none. The game hides it (culled)
+    // while the player has the backdrop switched off.
+    NiPointer<NiAVObject> backdrop;
+
+    // The level's lighting switches, both on for a new space; kept, never drawn.
+    void SetEnvUseShadows(bool on) { envUseShadows_ = on; }
+    bool GetEnvUseShadows() const { return envUseShadows_; }
+    void SetEnvUseLightmaps(bool on) { envUseLightmaps_ = on; }
+    bool GetEnvUseLightmaps() const { return envUseLightmaps_; }
 
 private:
+    bool envUseShadows_ = true;
+    bool envUseLightmaps_ = true;
     bool has(const KxActor* a) const;
     std::vector<NiPointer<KxActor>> actors_;
     std::vector<NiPointer<KxActor>> deleted_;

@@ -21,6 +21,9 @@ extern bool puzzleEditorEnabled;  // ConfigState "PuzzleEditor"
 extern bool hintsEnabled;         // ConfigState "Hints"
 extern bool useEnvLights;         // ConfigState "UseEnvLights"
 extern int hintsLeft;
+// The player's environment backdrop setting: a space load hides the space's backdrop unless
+// it is set. Starts as the director recommends; the advanced options change it.
+extern bool backdropEnabled;
 
 // Switches of the running game.
 extern bool editorMode;      // the puzzle editor is on (only while puzzleEditorEnabled)
@@ -32,6 +35,10 @@ extern bool demoRunning;
 extern bool modalDialogOpen;
 // The editor's file keys stop a run this way: the next Stop leaves the units where they are.
 extern bool keepPosesOnStop;
+// Degrees of one step of the unit rotation (an editor key makes it finer; each rotation
+// puts it back to 90), and whether placing and turning units refuse overlapping poses.
+extern float rotateStep;
+extern bool overlapCheck;
 
 // The one space of the game, "MainSpace", and the name of the space last read.
 extern NiPointer<KxSpace> currentSpace;

@@ -51,18 +51,126 @@ struct GameFlowRecord {
     bool dragPlacedValid = false;
     bool dragMoved = false;
     UnitHint hint;
+    // The cut-scenes and transitional states (times on the director's clock, seconds): the
+    // abort cut's wait, the villain's station (-1: none or already used) and his line; the
+    // credits' camera shot (index, stations, length, start), page (length, start; a length of
+    // 0 skips), the next page, the robot guide's outro line (ended and 90 sent; its wait, not
+    // 0 while the line is still to come); the villain's outro phase 1..5; the loading screen's
+    // last camera change and entry; the villain intro's station, wait start and length; the
+    // station move's direction and step timer (-1 at entry, 0 after a step, else the time of
+    // the step sound); the rotation's added steps, heading at entry (radians), degrees still
+    // to turn, stop after this step, and the time of the step sound.
+    float abortWait = 0.0f;
+    int abortCamIndex = -1;
+    float abortStart = 0.0f;
+    bool abortLineSpoken = false;
+    int creditsCameraIndex = 0;
+    int creditsCameraCount = 0;
+    float creditsCameraHold = 5.0f;
+    float creditsCameraStart = 0.0f;
+    float creditsPageTime = 5.0f;
+    float creditsPageStart = 0.0f;
+    int creditsPage = 1;
+    bool creditsOutroDone = false;
+    float creditsVoiceStart = 0.0f;
+    float creditsVoiceWait = 0.0f;
+    int outroPhase = 0;
+    float outroTime = 0.0f;
+    float loadScreenCameraTime = 0.0f;
+    float loadScreenStart = 0.0f;
+    int introCamIndex = -1;
+    float introStart = 0.0f;
+    float introWait = 2.0f;
+    bool camMovePrevious = false;
+    float camMoveTimer = -1.0f;
+    int rotateCount = 0;
+    float rotateStartHeading = 0.0f;
+    float rotateRemaining = 0.0f;
+    bool rotateOneStep = true;
+    float rotateSoundTime = 0.0f;
     KxState* menusHistory = nullptr;
     // Menus: the next menu or exit a command chose (null: stay), the menu on show.
     const char* wantedBranch = nullptr;
     const char* currentMenu = nullptr;
     bool menuBuildPending = false;
+    // The menu cycle and the main and reward menus: the group on show has begun to close;
+    // what the exit ports do (door camera, Go/Stop); the main menu's group, its training
+    // notice and the headquarters greeting (played once per record); the reward menu's
+    // automatic commands and voice (director's clock, seconds) and its training notice.
+    // The yes/no question, yesNoPurpose, is with the adventure menus' fields below.
+    bool menuClosing = false;
+    bool doorCamOnExit = false;
+    bool goStopOnExit = false;
+    const char* mainMenuGroup = nullptr;
+    bool menuOpenedNoticeSent = false;
+    bool hqVoiceDone = false;
+    bool hqVoiceStarted = false;
+    bool hqVoicePlayed = false;
+    bool hqVoicePending = false;
+    float rewardContinueTime = 0.0f;
+    float rewardReplayTime = 0.0f;
+    bool rewardNoticeSent = false;
+    float rewardStartTime = 0.0f;
+    float rewardVoiceDelay = 0.0f;
     int briefingPage = 1;
     int missionChapter = 1;
+    // The adventure, single-missions and briefing menus: the card last clicked (slot 0..5),
+    // erase mode, the briefing line's progress, show-all of the editor, the highest playable
+    // mission code (compared as text), and the yes/no menu's question (0 exit the game,
+    // 1 quit the adventure, 2 erase the slot of adventureCard).
+    int adventureCard = 0;
+    bool eraseMode = false;
+    bool briefingVoiceStarted = false;
+    bool briefingVoiceDone = false;
+    bool showAllMissions = false;
+    std::string highestMission;
+    int yesNoPurpose = 0;
     NavInOutMode navInOut;
     NavOrbitMode navOrbit;
     NavPivotMode navPivot;
     NavSlideMode navSlide;
+    // The options menus. The advanced menu's working copy of the visual settings (texture
+    // detail 0 high, 1 medium, 2 low), applied only on its OK. The options menu's working
+    // values, each in effect at once, and the values on entry that Cancel puts back; video
+    // modes are engine indices (-1: the screen's own mode, or none), set only on OK.
+    bool envAnimationSetting = false;
+    bool envBackdropSetting = false;
+    bool lightMapsSetting = false;
+    bool shadowsSetting = false;
+    int textureDegSetting = 0;
+    int defaultVideoMode = -1;
+    float brightness = 0.0f;
+    float gamma = 1.0f;
+    float mouseSpeed = 0.5f;
+    float musicVolume = 0.3f;
+    float soundVolume = 0.5f;
+    int videoMode = -1;
+    float voiceVolume = 0.4f;
+    float savedBrightness = 0.0f;
+    float savedGamma = 1.0f;
+    float savedMouseSpeed = 0.5f;
+    float savedMusicVolume = 0.3f;
+    float savedSoundVolume = 0.5f;
+    int currentVideoMode = -1;
+    float savedVoiceVolume = 0.4f;
+    // The slider bars are shaped again once the options group has flown in.
+    bool optionBarsPending = false;
     KxState* startHistory = nullptr;
+    // Start-up: the demo loop's camera shot and demo space (director's clock, seconds; -1
+    // none) and the shot's length, the demo numbers (currentDemo and firstDemo -1: none), the
+    // space read and waiting for the next poll or being loaded, the polls since the loop
+    // began, the title card still to start with the first demo space, and the timer events
+    // counted while the logos show.
+    float demoCameraTimer = -1.0f;
+    int currentDemo = -1;
+    bool demoLoading = false;
+    bool demoLoadPending = false;
+    int firstDemo = -1;
+    int demoPollCount = 0;
+    float demoStartTime = -1.0f;
+    float demoCameraHold = 4.0f;
+    bool titleCardPending = false;
+    int logoTicks = 0;
     KxState* editorFileHistory = nullptr;
     // Puzzle loading: the portal phase still to run, the start of the current phase (0 once
     // the fade-out has begun), the wait before the fade-out, the stage 0..5, the layout read

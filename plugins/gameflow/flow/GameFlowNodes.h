@@ -158,6 +158,8 @@ void mainMenuEscape(R&, B*);
 void mainMenuExit(R&, B*);
 void mainMenuPoll(R&, B*);
 void mainMenuSingleMissions(R&, B*);
+void mainMenuOptions(R&, B*);
+void mainMenuAdventure(R&, B*);
 void yesNoEntry(R&, B*);
 void yesNoKey(R&, B*);
 void yesNoNo(R&, B*);

@@ -8,6 +8,7 @@ bool puzzleEditorEnabled = false;
 bool hintsEnabled = true;
 bool useEnvLights = false;
 int hintsLeft = 0;
+bool backdropEnabled = true;
 
 bool editorMode = false;
 bool puzzleRunning = false;
@@ -17,6 +18,8 @@ bool sequenceActive = false;
 bool demoRunning = false;
 bool modalDialogOpen = false;
 bool keepPosesOnStop = false;
+float rotateStep = 90.0f;
+bool overlapCheck = true;
 
 NiPointer<KxSpace> currentSpace;
 std::string currentSpaceName;
