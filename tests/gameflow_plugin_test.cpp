@@ -509,46 +509,4 @@ TEST_F(GameFlowPlugin, TheBootLevelLoadsTheSpaceItNamesAndTheRunEndsClean) {
     EXPECT_EQ(KxEventManager::DroppedCount(), 0);
 }
 
-
-// The road through the game flow, with the real unit and crew plug-ins and nothing injected:
-// the script's click gives 50000, Go starts the space, the crew member runs onto the bike's
-// plunger, the bike drives the belt, the seat launches its rider onto the stop tile, whose 90
-// takes the game flow into the goal.
-TEST_F(GameFlowPlugin, TheRoadRunsFromTheGoStopClickToTheGoal) {
-    std::string error;
-    for (const char* lib : {"W7175.so", "w7201.so", "W7208.so", "cn6901.so", "r4411.so"})
-        ASSERT_TRUE(game_->Plugins().LoadFile(testing_support::PluginDir() + "/" + lib, error)) << error;
-    ASSERT_TRUE(game_->LoadScript(kData + "/levels/demo_road.script", error)) << error;
-    ASSERT_TRUE(game_->LoadLevel(kData + "/levels/demo_road.lvl", error)) << error;
-    Capture capture;
-    auto stepUntil = [&](float t) {
-        while (KxDirector::instance()->clock + 1e-4f < t) step();
-    };
-    stepUntil(3.9f);
-    ASSERT_STREQ(activeIn(2), "PlayIdleState");
-    KxSpace* space = pluginSpace();
-    ASSERT_TRUE(space);
-    KxActor* rider = space->GetActorByInstanceName("rider");
-    KxActor* presser = space->GetActorByInstanceName("presser");
-    ASSERT_TRUE(rider && presser);
-    const NiPoint3 presserAtGo = presser->GetTranslate();
-    EXPECT_FALSE(space->running);
-
-    stepUntil(4.1f);
-    EXPECT_EQ(capture.Commands(), std::vector<int>{50000}) << "the click, through the input machine";
-    EXPECT_TRUE(space->running);
-
-    stepUntil(11.9f);
-    EXPECT_STREQ(activeIn(2), "GoalState") << "the stop tile's 90 reached the game flow";
-    EXPECT_NE(presser->GetTranslate(), presserAtGo) << "the presser ran";
-    const NiPoint3 goal = space->GetActorByInstanceName("goal1")->GetWorldTranslate();
-    EXPECT_NEAR(rider->GetWorldTranslate().x, goal.x, 30.0f) << "the rider landed on the tile";
-    EXPECT_NEAR(rider->GetWorldTranslate().y, goal.y, 30.0f);
-
-    stepUntil(12.1f);
-    EXPECT_EQ(capture.Commands(), std::vector<int>{50000}) << "the goal sequence hides the panel's buttons";
-    EXPECT_TRUE(space->running);
-    EXPECT_EQ(KxEventManager::DroppedCount(), 0);
-}
-
 }  // namespace

@@ -128,6 +128,20 @@ TEST_F(SpaceLoad, TheGamesSpaceRunsInTheHostsUpdateAndStandsStillWhileHeld) {
     currentSpace->holdFlag = false;
     step();
     EXPECT_EQ(g_polls["crate1"], 31);
+
+    // The end of a replay holds the space once; letting it go resumes it though the marks stay.
+    currentSpace->replayEnded = true;
+    step(2);
+    EXPECT_EQ(g_polls["crate1"], 31);
+    EXPECT_TRUE(currentSpace->holdFlag);
+    currentSpace->holdFlag = false;
+    step(2);
+    EXPECT_EQ(g_polls["crate1"], 33);
+    currentSpace->replayEnded = false;
+    step();
+    currentSpace->replayEnded = true;
+    step();
+    EXPECT_EQ(g_polls["crate1"], 34) << "the next replay's end holds again";
 }
 
 // Every actor hears each of its attributes exactly once when the load ends.

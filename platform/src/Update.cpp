@@ -31,6 +31,8 @@ bool KxUpdateSpaces(const std::vector<KxSpace*>& given, float dt) {
     // A held space stands still: no time, poll, activity, body or sphere; events still arrive.
     auto moving = [](const KxSpace* s) { return !s->holdFlag; };
     for (KxSpace* space : spaces) {
+        if (space->replayEnded && !space->replayEndHeld) space->holdFlag = true;
+        space->replayEndHeld = space->replayEnded;
         space->frameTime = dt;
         if (moving(space)) space->elapsedTime += dt;
     }

@@ -123,9 +123,12 @@ public:
     float elapsedTime = 0.0f;        // seconds since the space started
     bool holdFlag = false;
     bool running = false;  // Go is on
-    // The replay marks the game sets when a run ends: kept, never read by the space.
+    // The replay marks the game sets when a run ends. A replay that ended holds the space from
+    // the next update on (the replay stands where it was stopped) until the hold flag is
+    // cleared; the space takes each end of a replay once.
     bool replayEnded = false;
     int replayWord = 0;
+    bool replayEndHeld = false;  // the update loop's own: this end of a replay is held
     KxActor* envActor = nullptr;
     // The level's backdrop scenery; null when the level has none. The game hides it (culled)
     // while the player has the backdrop switched off.
