@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "gadgetcore/KxConnLogic.h"
 #include "ni/NiPick.h"
 #include "rootcore/KxEvent.h"
 #include "stagecore/KxActor.h"
@@ -178,6 +179,33 @@ NiPick* makeDownPick() {
     pick->returnNormal = true;
     pick->returnColor = false;
     return pick;
+}
+
+const char* changedAttributeName(KxBehavior* b) {
+    const auto* e = b ? KxEventCast<KxAttributeEvent>(b->getEvent()) : nullptr;
+    return e && e->GetAttributeName() ? e->GetAttributeName() : "";
+}
+
+bool attachNamedEnd(KxConnLogic& logic, KxBehavior* b, EventEnum attachedCode) {
+    KxActor* self = b ? b->getActor() : nullptr;
+    const std::string name = changedAttributeName(b);
+    if (!self || !self->space || (name != kEnd1Key && name != kEnd2Key)) return false;
+    std::string value;
+    self->GetAttribute(name.c_str(), value);
+    ConnectionEnd end;
+    if (!parseConnectionEnd(value.c_str(), end)) return false;
+    KxActor* unit = end.instance.empty() ? nullptr : self->space->GetActorByInstanceName(end.instance.c_str());
+    if (logic.Attach(unit, end.node.c_str(), self->space)) sendActorEvent(unit, self, attachedCode);
+    return logic.ActorsValid();
+}
+
+void chooseSourceDriver(const KxConnLogic& logic, KxActor* self) {
+    if (!self) return;
+    for (int i = 0; i < 2; ++i) {
+        const unsigned char flags = logic.GetRoleFlags(i);
+        const bool sourceOnly = (flags & KxConnLogic::ROLE_SOURCE) && !(flags & KxConnLogic::ROLE_SINK);
+        if (KxActor* unit = logic.GetActor(i); sourceOnly && unit) self->SetAttribute(kDriveActorKey, unit->GetInstanceName(), true);
+    }
 }
 
 }  // namespace units

@@ -16,6 +16,9 @@ class KxTransition;
 class NiAVObject;
 class NiPick;
 
+class KxBehavior;
+class KxConnLogic;
+
 namespace units {
 
 // ---------------------------------------------------------------- type codes
@@ -90,6 +93,15 @@ bool parseConnectionEnd(const char* value, ConnectionEnd& out);
 KxActor* findConnectionEnd(KxSpace* space, const char* value, std::string& node);
 // "instance-node"; a missing node gives an empty node name, a missing unit an empty text.
 std::string connectionEndValue(const KxActor* unit, const NiAVObject* node);
+// The name the attribute event being delivered names; empty for any other event.
+const char* changedAttributeName(KxBehavior* b);
+// A two-ended connection's attach step, on an attribute change: when the change names one of
+// its end attributes, the unit that end names is attached (and told with attachedCode). True
+// when it did and both ends now hold: the caller lays the connection and chooses its driver.
+bool attachNamedEnd(KxConnLogic& logic, KxBehavior* b, EventEnum attachedCode);
+// The connection's driver: each end whose unit only drives is written in turn to "DriveActor"
+// with notification (so the second end wins when both do); nothing when neither only drives.
+void chooseSourceDriver(const KxConnLogic& logic, KxActor* self);
 
 // ---------------------------------------------------------------- events
 // The actor an event names: actor, actor-notice, hit and logical events; null otherwise.

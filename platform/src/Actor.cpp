@@ -301,8 +301,10 @@ KxSkill* KxActor::GetActivity(int i) const {
 }
 
 void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
-    // What the skills move this update is the actor's velocity; a body's step sets it later.
+    // What the skills move this update is the actor's velocity and its motion; a body's step
+    // sets the velocity later. An actor no skill moves has no motion.
     worldVelocity = NiPoint3::ZERO;
+    motionVector = NiPoint3::ZERO;
     if (activities_.empty() || removed_) return;
     std::vector<NiPointer<KxSkill>> ended;
     const std::vector<NiPointer<KxSkill>> now = activities_;

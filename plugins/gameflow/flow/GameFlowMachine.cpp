@@ -40,6 +40,8 @@
 #include "flow/Settings.h"
 #include "flow/SpaceLoading.h"
 #include "flow/Voice.h"
+#include "interface/CreditsPage.h"
+#include "interface/TitleCard.h"
 #include "ni/NiA3dSound.h"
 #include "ni/NiPick.h"
 #include "stagecore/KxActor.h"
@@ -458,6 +460,9 @@ void shutdownGame(GameFlowRecord& r, KxBehavior* b) {
     releaseMusic();
     releaseVoice();
     releaseRenderModes();
+    // A game ended in the demo loop or the credits leaves no card or page on the screen.
+    demoTitleCard.stop(true);
+    ReleaseCreditsPage();
     // What the space loading holds and the default lights go too, so that a finished game
     // leaves nothing behind while the plug-in stays loaded.
     releaseSpaceLoading();

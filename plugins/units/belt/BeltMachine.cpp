@@ -34,14 +34,6 @@ constexpr long kStopped = 0;
 constexpr int kFromEnd0 = 0;
 constexpr int kFromEnd1 = 1;
 
-bool isSourceOnly(unsigned char flags) {
-    return (flags & KxConnLogic::ROLE_SOURCE) && !(flags & KxConnLogic::ROLE_SINK);
-}
-
-const char* changedAttribute(KxBehavior* b) {
-    const auto* e = KxEventCast<KxAttributeEvent>(b->getEvent());
-    return e ? e->GetAttributeName() : "";
-}
 
 long beltSpeed(const KxActor* self) {
     long speed = 0;
@@ -77,23 +69,9 @@ void layGeometry(Record& r, KxBehavior* b) { r.logic.BuildGeom(b->getActor(), tr
 // once both ends hold. Answers whether both ends are valid, whatever the attribute was.
 bool attachStep(Record& r, KxBehavior* b, int code) {
     if (code != EV_ATTRIBUTE_CHANGED) return true;
-    KxActor* self = b->getActor();
-    const std::string name = changedAttribute(b);
-    if (self && (name == units::kEnd1Key || name == units::kEnd2Key)) {
-        std::string value;
-        self->GetAttribute(name.c_str(), value);
-        units::ConnectionEnd end;
-        if (units::parseConnectionEnd(value.c_str(), end) && self->space) {
-            KxActor* unit = end.instance.empty() ? nullptr : self->space->GetActorByInstanceName(end.instance.c_str());
-            if (r.logic.Attach(unit, end.node.c_str(), self->space)) units::sendActorEvent(unit, self, EV_BELT_ATTACHED);
-            if (r.logic.ActorsValid()) {
-                layGeometry(r, b);
-                // The end that only drives becomes the driver; end 1 wins when both do.
-                for (int i = 0; i < 2; ++i)
-                    if (isSourceOnly(r.logic.GetRoleFlags(i)))
-                        self->SetAttribute(units::kDriveActorKey, r.logic.GetActor(i)->GetInstanceName(), true);
-            }
-        }
+    if (units::attachNamedEnd(r.logic, b, EV_BELT_ATTACHED)) {
+        layGeometry(r, b);
+        units::chooseSourceDriver(r.logic, b->getActor());
     }
     return r.logic.ActorsValid();
 }
@@ -102,7 +80,7 @@ bool attachStep(Record& r, KxBehavior* b, int code) {
 bool endsValid(Record& r, KxBehavior*, int) { return r.logic.ActorsValid(); }
 
 void relaySpeed(Record& r, KxBehavior* b) {
-    if (std::string(changedAttribute(b)) == units::kBeltSpeedKey) tellEnds(r, b, EV_BELT_SPEED);
+    if (std::string(units::changedAttributeName(b)) == units::kBeltSpeedKey) tellEnds(r, b, EV_BELT_SPEED);
 }
 
 bool runningAndValid(Record& r, KxBehavior* b, int code) {
