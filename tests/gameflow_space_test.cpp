@@ -1008,7 +1008,12 @@ TEST_F(GoStop, TheSmartCameraSwingsOntoTheSelectedUnitAndBack) {
         smartCamToggle(true, false);
         EXPECT_NEAR(d->cameraPosition.x, c.expectedX, 1e-3f);
         EXPECT_NEAR(d->cameraRotation.GetCol(0).x, 1.0f, 1e-5f) << "looking at the unit";
-        EXPECT_NEAR(d->cameraRotation.GetCol(2).z, 1.0f, 1e-5f) << "upright";
+        EXPECT_NEAR(d->cameraRotation.GetCol(1).z, 1.0f, 1e-5f) << "upright";
+        NiPoint3 origin, top, right;
+        ASSERT_TRUE(d->ScreenPointToRay(0.5f, 1.0f, origin, top));
+        ASSERT_TRUE(d->ScreenPointToRay(1.0f, 0.5f, origin, right));
+        EXPECT_GT(top.z, 0.0f) << "the screen's top looks up";
+        EXPECT_LT(right.y, 0.0f) << "looking along x, the screen's right is -y";
         smartCamToggle(false, false);
         EXPECT_EQ(d->cameraPosition, NiPoint3(c.cameraX, 0, 0));
         EXPECT_EQ(d->cameraRotation, before);

@@ -199,8 +199,9 @@ NiMatrix3 markClearedByCalc() {
     return m;
 }
 
-// A look along a direction: the first column is the direction, the frame is a rotation
-// (orthonormal, right-handed), upright when it can be, and still a rotation along up.
+// A camera looking along a direction: the first column is the direction, the second the
+// camera's up, the third its right; a rotation (orthonormal, right-handed), upright when it
+// can be, and still a rotation along up.
 TEST(NiMatrix3Algebra, ARotationToAVectorLooksAlongItAndStaysUpright) {
     const NiPoint3 dirs[] = {{3, 0, 0}, {0, -2, 0}, {1, 1, -1}, {0, 0, 5}, {0, 0, -1}};
     for (const NiPoint3& dir : dirs) {
@@ -213,8 +214,8 @@ TEST(NiMatrix3Algebra, ARotationToAVectorLooksAlongItAndStaysUpright) {
         EXPECT_NEAR(x.Dot(y), 0.0f, 1e-5f);
         EXPECT_NEAR((x.Cross(y) - z).Length(), 0.0f, 1e-5f);
         if (std::fabs(unit.z) < 0.99f) {
-            EXPECT_GT(z.z, 0.0f) << "upright";
-            EXPECT_NEAR(y.z, 0.0f, 1e-5f) << "level";
+            EXPECT_GT(y.z, 0.0f) << "upright";
+            EXPECT_NEAR(z.z, 0.0f, 1e-5f) << "level";
         }
     }
     EXPECT_TRUE(NiMatrix3::GetRotationToVector(NiPoint3::ZERO, NiPoint3::UNIT_Z).IsIdentity());

@@ -44,14 +44,15 @@ NiMatrix3 NiMatrix3::GetRotationToVector(const NiPoint3& dir, const NiPoint3& up
     const float length = dir.Length();
     if (!(length > kShortest)) return NiMatrix3();
     const NiPoint3 x = dir / length;
-    NiPoint3 y = up.Cross(x);
-    if (!(y.Length() > kShortest)) y = NiPoint3::UNIT_Y.Cross(x);
-    if (!(y.Length() > kShortest)) y = NiPoint3::UNIT_Z.Cross(x);
-    y = y / y.Length();
+    // The camera's frame: looking along x, up along y, its right along z.
+    NiPoint3 right = x.Cross(up);
+    if (!(right.Length() > kShortest)) right = x.Cross(NiPoint3::UNIT_Y);
+    if (!(right.Length() > kShortest)) right = x.Cross(NiPoint3::UNIT_Z);
+    right = right / right.Length();
     NiMatrix3 r;
     r.SetCol(0, x);
-    r.SetCol(1, y);
-    r.SetCol(2, x.Cross(y));
+    r.SetCol(1, right.Cross(x));
+    r.SetCol(2, right);
     return r;
 }
 

@@ -58,9 +58,9 @@ public:
     bool operator==(const NiMatrix3& o) const;
     bool operator!=(const NiMatrix3& o) const { return !(*this == o); }
 
-    // The rotation that looks along dir: its first column is dir made unit length, its third
-    // leans to up as far as dir allows (another axis when dir is along up). The marked
-    // identity for a zero dir.
+    // The camera's rotation that looks along dir: its first column is dir made unit length,
+    // its second (the camera's up) leans to up as far as dir allows (another axis when dir is
+    // along up), its third is the camera's right. The marked identity for a zero dir.
     static NiMatrix3 GetRotationToVector(const NiPoint3& dir, const NiPoint3& up);
 
     static const NiMatrix3 IDENTITY;
