@@ -68,7 +68,9 @@ private:
 
 class UnitScene : public ::testing::Test {
 public:
-    UnitScene(const char* plugin, std::vector<ExtraModel> models) : plugin_(plugin), models_(std::move(models)) {}
+    // alsoLoaded: further plug-ins the scene needs, from the plug-in or the test plug-in directory.
+    UnitScene(const char* plugin, std::vector<ExtraModel> models, std::vector<std::string> alsoLoaded = {})
+        : plugin_(plugin), models_(std::move(models)), alsoLoaded_(std::move(alsoLoaded)) {}
 
 protected:
     void SetUp() override {
@@ -89,6 +91,11 @@ protected:
         game_ = std::make_unique<host::Game>(options);
         std::string error;
         ASSERT_TRUE(game_->Plugins().LoadFile(testing_support::PluginDir() + "/" + plugin_, error)) << error;
+        for (const std::string& lib : alsoLoaded_) {
+            std::string path = testing_support::PluginDir() + "/" + lib;
+            if (!fs::exists(path)) path = testing_support::TestPluginDir() + "/" + lib;
+            ASSERT_TRUE(game_->Plugins().LoadFile(path, error)) << error;
+        }
     }
     void TearDown() override {
         if (game_) game_->Shutdown();
@@ -107,6 +114,12 @@ protected:
         int it = 0;
         while (KxActor* a = space()->GetNextActor(nullptr, it))
             if (a->GetNumBehaviors() == 0) a->AddBehavior(new Catcher(caught_));
+        KxEventManager::Drain();
+    }
+    // Every actor announces its attributes, as the game flow's space loading does.
+    void announce() {
+        int it = 0;
+        while (KxActor* a = space()->GetNextActor(nullptr, it)) a->SendAttributeEvents();
         KxEventManager::Drain();
     }
     KxSpace* space() { return game_->Space(); }
@@ -155,6 +168,7 @@ protected:
 
     std::string plugin_;
     std::vector<ExtraModel> models_;
+    std::vector<std::string> alsoLoaded_;
     fs::path dir_;
     std::unique_ptr<host::Game> game_;
     std::vector<Caught> caught_;

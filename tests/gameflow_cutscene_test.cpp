@@ -773,7 +773,7 @@ TEST_F(PlayOpens, TurningAUnitAwayFromItsSolutionOffersItsHintAgain) {
         hintsEnabled = c.hints;
         snapshotOf(unit_)->atSolutionPose = true;
         rigRecord().unitMenu = std::make_unique<UnitMenu>();
-        rigRecord().unitMenu->open = c.menuOpen;
+        if (c.menuOpen) rigRecord().unitMenu->menuGroup = new KxUIGroup("StandInMenu");
         KxUIButton* hint = KxUIManager::GetButton("Hint");
         hint->Disable();
         rotateStep = 15.0f;
@@ -835,6 +835,7 @@ TEST_F(PlayOpens, AStationMoveStepsOnceAClickAndEveryQuarterSecondWhileAButtonIs
 
 TEST_F(PlayOpens, AStationMoveWaitsWhileTheDirectorsCameraFlagsAreDown) {
     enter();
+    for (bool& f : KxDirector::instance()->dragFlags) f = false;  // the camera still on its way
     station();
     station();
     command(50063);

@@ -357,9 +357,9 @@ TEST_F(GameFlowPlugin, RotateReleaseFollowsTheBindingAndItsTranslation) {
         std::string error;
         ASSERT_TRUE(game_->Plugins().LoadFile(testing_support::PluginDir() + "/Gv3107.so", error)) << error;
         start();
-        Capture capture;
         KxKeyboard::Press(c.key);
         KxEventManager::Drain();
+        Capture capture;  // what the release alone sends
         KxKeyboard::Release(c.key);
         KxEventManager::Drain();
         EXPECT_EQ(capture.Commands(), c.sends ? std::vector<int>{50014} : std::vector<int>{});
@@ -385,7 +385,7 @@ TEST_F(GameFlowPlugin, TheScriptClicksPressesAndMoves) {
     writeFile(script,
               "at 0 click GoStop\n"
               "at 0 click NoSuchButton\n"
-              "at 0.05 press 38\n"
+              "at 0.05 press 66\n"
               "at 0.05 release 70\n"
               "at 0.1 move 0.25 0.75\n");
     std::string error;

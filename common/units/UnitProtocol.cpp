@@ -110,6 +110,10 @@ bool sendActorEvent(KxActor* to, KxActor* actor, EventEnum code) {
 }
 
 int sendToEach(KxActor* actor, EventEnum code, std::initializer_list<KxActor*> receivers) {
+    return sendToEach(actor, code, std::span<KxActor* const>(receivers.begin(), receivers.size()));
+}
+
+int sendToEach(KxActor* actor, EventEnum code, std::span<KxActor* const> receivers) {
     KxEvent* e = nullptr;
     int sent = 0;
     for (KxActor* to : receivers) {
@@ -120,6 +124,8 @@ int sendToEach(KxActor* actor, EventEnum code, std::initializer_list<KxActor*> r
     }
     return sent;
 }
+
+KxActor* presentActor(KxActor* actor) { return actor && actor->space ? actor : nullptr; }
 
 EventEnum relayCode(EventEnum code) {
     switch (code) {

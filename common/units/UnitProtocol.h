@@ -3,6 +3,7 @@
 // through type codes, attributes and events, and the few functions that several unit
 // plug-ins share. Compiled into each plug-in (hidden there).
 #include <initializer_list>
+#include <span>
 #include <string>
 
 #include "EventCodes.h"
@@ -112,6 +113,11 @@ bool sendActorEvent(KxActor* to, KxActor* actor, EventEnum code);
 // One KxActorEvent (actor, code) sent to each receiver in order, null ones skipped; made only
 // when there is a receiver. Answers the sends.
 int sendToEach(KxActor* actor, EventEnum code, std::initializer_list<KxActor*> receivers);
+// The same over receivers gathered at run time (a rope's units).
+int sendToEach(KxActor* actor, EventEnum code, std::span<KxActor* const> receivers);
+// The actor while it is in a space; null for null and for one that has left its space (it is
+// being removed, and an event queued for it now would outlive it).
+KxActor* presentActor(KxActor* actor);
 
 // ---------------------------------------------------------------- relay
 // What a unit passes on to its connections: 63 -> 83, 48 -> 84, 47 -> 82; -1 for other codes.

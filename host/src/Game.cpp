@@ -17,6 +17,7 @@
 #include "stagecore/KxUI.h"
 #include "stagecore/KxUpdate.h"
 #include "statecore/Statecore.h"
+#include "win32/FileFind.h"
 
 namespace host {
 
@@ -49,6 +50,9 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     KxSpace::SetLevelDirectory(options_.dataDir + "/levels");
     KxUIManager::SetDirectory(options_.dataDir + "/ui");
     NiA3dSoundSystem::SetDirectory(options_.dataDir);
+    // Files the plug-ins name by relative path (streams, folder searches) lie in the data.
+    kxwin::ResetCurrentDirectory();
+    SetCurrentDirectoryA(options_.dataDir.c_str());
     KxMouse::Reset();
     KxKeyboard::Reset();
     KxSpace::SetBehaviorFactory(createFromPlugins, &plugins_);

@@ -120,7 +120,8 @@ void KxActor::RemoveBehaviors() {
 void KxActor::Deliver(KxEvent* e) {
     KxActor* previous = kxinternal::currentActor;
     kxinternal::currentActor = this;
-    for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->processEvent(e);
+    if (behavioursEnabled_)
+        for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->processEvent(e);
     kxinternal::currentActor = previous;
 }
 
@@ -232,6 +233,21 @@ void KxActor::RemoveAttribute(const char* name) {
                       attributes_.end());
 }
 
+void KxActor::AddUIAttribute(const char* name, const char* choices) {
+    if (!name) return;
+    for (auto& a : uiAttributes_)
+        if (a.first == name) {
+            a.second = choices ? choices : "";
+            return;
+        }
+    uiAttributes_.emplace_back(name, choices ? choices : "");
+}
+
+const char* KxActor::GetNextUIAttribute(int& iterator) const {
+    if (iterator < 0 || iterator >= static_cast<int>(uiAttributes_.size())) return nullptr;
+    return uiAttributes_[iterator++].first.c_str();
+}
+
 void KxActor::SendAttributeEvents() {
     for (const auto& a : attributes_)
         if (KxEvent* e = new (std::nothrow) KxAttributeEvent(a.first.c_str())) KxEventManager::SendEvent(this, e);
@@ -296,6 +312,21 @@ void KxActor::RemoveAllActivities() {
     }
 }
 
+void KxActor::EnableAllActivities(bool on) {
+    for (auto& a : activities_) a->Enable(on);
+}
+
+const KxSkillInfo* KxActor::GetNextSkill(int& iterator) const {
+    if (!model_ || iterator < 0 || iterator >= static_cast<int>(model_->skills.size())) return nullptr;
+    return &model_->skills[iterator++];
+}
+
+std::string KxActor::GetDescription() const {
+    std::string text;
+    GetAttribute("Description", text);
+    return text;
+}
+
 KxSkill* KxActor::GetActivity(int i) const {
     return (i >= 0 && i < GetNumActivities()) ? activities_[i].get() : nullptr;
 }
@@ -309,7 +340,7 @@ void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
     std::vector<NiPointer<KxSkill>> ended;
     const std::vector<NiPointer<KxSkill>> now = activities_;
     for (const NiPointer<KxSkill>& a : now) {
-        if (!a->active_) continue;
+        if (!a->active_ || !a->IsEnabled()) continue;
         const float step = dt * a->skillFactor;
         const KxSkillInfo& info = a->GetInfo();
         if (info.speed != 0.0f || info.turn != 0.0f) {

@@ -126,8 +126,48 @@ void KxDirector::SetupAlign(const NiPoint3& position, const NiMatrix3& rotation,
     cameraPosition = position;
     cameraRotation = rotation;
     cameraVelocity = NiPoint3::ZERO;
+    dragFlags[0] = dragFlags[1] = dragFlags[2] = true;
     kxinternal::NoteDevice("director", "camera", "align",
                            num(position.x) + " " + num(position.y) + " " + num(position.z) + " " + num(seconds));
+}
+
+void KxDirector::CaptureCameraBase(NiNode*) {
+    KxCameraBase base;
+    base.position = cameraPosition;
+    base.rotation = cameraRotation;
+    cameraBases.push_back(base);
+    kxinternal::NoteDevice("director", "camera", "capture", std::to_string(cameraBases.size() - 1));
+}
+
+void KxDirector::RemoveCameraBase(const KxCameraBase* base) {
+    for (std::size_t i = 0; i < cameraBases.size(); ++i) {
+        if (&cameraBases[i] != base) continue;
+        cameraBases.erase(cameraBases.begin() + static_cast<long>(i));
+        kxinternal::NoteDevice("director", "camera", "remove", std::to_string(i));
+        return;
+    }
+}
+
+void KxDirector::LookAtWorldPoint(const NiPoint3& point, const NiPoint3& up, float seconds) {
+    kxinternal::NoteDevice("director", "camera", "lookat",
+                           num(point.x) + " " + num(point.y) + " " + num(point.z) + " " + num(seconds));
+    // The camera looks along its first column, up is the second and right the third.
+    NiPoint3 forward = point - cameraPosition;
+    if (forward.Unitize() == 0.0f) return;
+    NiPoint3 right = forward.Cross(up);
+    if (right.Unitize() == 0.0f) return;
+    const NiPoint3 newUp = right.Cross(forward);
+    cameraRotation.SetCol(0, forward);
+    cameraRotation.SetCol(1, newUp);
+    cameraRotation.SetCol(2, right);
+    dragFlags[0] = dragFlags[1] = dragFlags[2] = true;
+}
+
+bool KxDirector::SaveBuffer(const char* fileName, int imageType) {
+    if (!fileName || !*fileName) return false;
+    savedBuffers.emplace_back(fileName);
+    kxinternal::NoteDevice("director", "screen", "save", std::string(fileName) + " " + std::to_string(imageType));
+    return true;
 }
 
 void KxDirector::EndFinishedFade() {
@@ -147,7 +187,12 @@ void KxDirector::ResetView() {
     frameRendered = true;
     smartCamFollow = false;
     cameraBases.clear();
-    dragFlags[0] = dragFlags[1] = dragFlags[2] = false;
+    savedBuffers.clear();
+    developerSwitch = false;
+    upDir = NiPoint3::UNIT_Z;
+    dragFlags[0] = dragFlags[1] = dragFlags[2] = true;
+    ceilingHeight = 10000.0f;
+    nearDistance = 5.0f;
     exitRequested = false;
     recommendedShadows = textureAnimAllowed = recommendedEnvAnimation = true;
     recommendedBackdrop = recommendedLightMaps = true;
@@ -157,19 +202,67 @@ void KxDirector::ResetView() {
     StartRotation = NiMatrix3();
 }
 
-bool KxDirector::ScreenPointToRay(float x, float y, NiPoint3& origin, NiPoint3& direction) const {
-    if (!(x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f)) return false;
-    // The aspect is that of the viewport on the screen; a degenerate one counts as square.
+bool KxDirector::WorldPtToScreenPt(const NiPoint3& point, float& x, float& y) const {
+    return WorldPtToScreenPt(cameraPosition, cameraRotation, point, x, y);
+}
+
+bool KxDirector::WorldPtToScreenPt(const NiPoint3& position, const NiMatrix3& rotation, const NiPoint3& point,
+                                   float& x, float& y) const {
     const float w = (viewRight - viewLeft) * static_cast<float>(KxVisualParams::sm_width);
     const float h = (viewTop - viewBottom) * static_cast<float>(KxVisualParams::sm_height);
     const float aspect = w > 0.0f && h > 0.0f ? h / w : 1.0f;
     const float halfWidth = std::tan(kHorizontalFov * 0.5f);
-    const float right = (2.0f * x - 1.0f) * halfWidth;
-    const float up = (2.0f * y - 1.0f) * halfWidth * aspect;
+    const NiPoint3 v = point - position;
+    const float ahead = v.Dot(rotation.GetCol(0));
+    x = y = 0.0f;
+    if (!(ahead > 0.0f) || !std::isfinite(ahead)) return false;
+    x = v.Dot(rotation.GetCol(2)) / ahead / halfWidth;
+    y = v.Dot(rotation.GetCol(1)) / ahead / (halfWidth * aspect);
+    if (x < -1.0f || x > 1.0f || y < -1.0f || y > 1.0f) return false;
+    x = (x + 1.0f) * 0.5f;
+    y = (y + 1.0f) * 0.5f;
+    return true;
+}
+
+namespace {
+// The viewport's height over its width on the screen; a degenerate one counts as square.
+float viewAspect(const KxDirector& d) {
+    const float w = (d.viewRight - d.viewLeft) * static_cast<float>(KxVisualParams::sm_width);
+    const float h = (d.viewTop - d.viewBottom) * static_cast<float>(KxVisualParams::sm_height);
+    return w > 0.0f && h > 0.0f ? h / w : 1.0f;
+}
+}  // namespace
+
+float KxDirector::FrustumRight() const { return std::tan(kHorizontalFov * 0.5f); }
+float KxDirector::FrustumTop() const { return FrustumRight() * viewAspect(*this); }
+
+bool KxDirector::AutoLevel(NiMatrix3& rotation) const {
+    NiPoint3 view = rotation.GetCol(0);
+    if (view.Unitize() == 0.0f || std::fabs(view.z) > std::cos(kLevelLimit)) return true;
+    NiPoint3 right = view.Cross(NiPoint3::UNIT_Z);
+    right.Unitize();
+    rotation.SetCol(0, view);
+    rotation.SetCol(1, right.Cross(view));
+    rotation.SetCol(2, right);
+    return false;
+}
+
+bool KxDirector::ScreenPointToRay(float x, float y, NiPoint3& origin, NiPoint3& direction) const {
+    if (!(x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f)) return false;
+    const float right = (2.0f * x - 1.0f) * FrustumRight();
+    const float up = (2.0f * y - 1.0f) * FrustumTop();
     NiPoint3 d = cameraRotation.GetCol(0) + cameraRotation.GetCol(1) * up + cameraRotation.GetCol(2) * right;
     const float len = d.Length();
     if (len > 0.0f) d = d * (1.0f / len);
     origin = cameraPosition;
     direction = d;
     return true;
+}
+
+bool KxDirector::DoOrbit(const NiAVObject* actor, const NiMatrix3& newRotation, const NiMatrix3& oldRotation,
+                         NiPoint3& position) const {
+    if (!actor) return true;
+    const NiPoint3 centre = actor->GetWorldTranslate();
+    position = centre + newRotation * (oldRotation.Transpose() * (cameraPosition - centre));
+    return false;
 }

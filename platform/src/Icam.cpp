@@ -48,7 +48,11 @@ void KxIcam::AssignZoomActor(KxActor* actor, const char* typeCode) {
     note(actor, std::string("zoom ") + (typeCode ? typeCode : ""));
 }
 
-void KxIcam::AssignTranslateMan(KxActor* actor, const NiPoint3&, const NiPoint3&, float) { note(actor, "translate"); }
+void KxIcam::AssignTranslateMan(KxActor* actor, const NiPoint3&, const NiPoint3&, float) {
+    if (!actor) return;
+    maneuver = FOLLOW;
+    note(actor, "translate");
+}
 
 void KxIcam::ChangeManeuver(int maneuverToUse) {
     maneuver = maneuverToUse;

@@ -3,6 +3,7 @@
 
 #include "ni/NiAVObject.h"
 #include "ni/NiNode.h"
+#include "ni/NiTriShape.h"
 
 namespace {
 // The smallest sphere enclosing both a and b.
@@ -118,6 +119,7 @@ NiProperty* NiAVObject::GetProperty(int type) const {
 // --- NiNode ---
 
 NI_IMPLEMENT_RTTI(NiNode, NiAVObject)
+NI_IMPLEMENT_RTTI(NiTriShape, NiAVObject)
 
 NiNode::~NiNode() {
     for (auto& c : children_)

@@ -218,6 +218,30 @@ bool UIElement::Contains(float x, float y) const { return x >= x_ && x <= x_ + w
 UITextWin::UITextWin(NiCamera*, float x, float y, float w, float h) : UIElement("text", x, y, w, h) {
     Note("create", num(x) + " " + num(y) + " " + num(w) + " " + num(h));
 }
+void UITextWin::SetFont(const char* name, float size, float widthFactor) {
+    font_ = name ? name : "";
+    size_ = size;
+    widthFactor_ = widthFactor;
+    Note("font", "\"" + font_ + "\" " + num(size) + " " + num(widthFactor));
+}
+void UITextWin::SetSpacing(float lineSpacing) {
+    spacing_ = lineSpacing;
+    Note("spacing", num(lineSpacing));
+}
+void UITextWin::SetJustification(int justification) {
+    justification_ = justification;
+    Note("justify", std::to_string(justification));
+}
+void UITextWin::SetTagBrackets(char open, char close) {
+    tagOpen_ = open;
+    tagClose_ = close;
+}
+void UITextWin::MeasureText(const char* text, float& width, float& height) const {
+    TextExtent(text, width, height);
+    const float scale = size_ / kLineHeight;
+    width *= scale * widthFactor_;
+    height *= scale;
+}
 void UITextWin::SetText(const char* text) {
     text_ = text ? text : "";
     Note("text", "\"" + text_ + "\"");

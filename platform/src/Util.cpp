@@ -13,7 +13,11 @@ std::string ToUpper(const char* text) {
     return out;
 }
 
-int GetPlatform() { return kPlatformDesktop; }
+namespace {
+int g_platform = kPlatformDesktop;
+}  // namespace
+int GetPlatform() { return g_platform; }
+void SetPlatform(int type) { g_platform = type; }
 
 long GetModTime(const char* path) {
     struct stat st;

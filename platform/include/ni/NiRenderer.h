@@ -1,6 +1,9 @@
 #pragma once
 // The display's renderer: nothing is drawn; its name tells which hardware it stands for.
 // It keeps the screen's colour correction, brightness and gamma per colour channel.
+#include <string>
+#include <vector>
+
 #include "ni/NiObject.h"
 
 class NiRenderer : public NiObject {
@@ -21,6 +24,25 @@ public:
     void ResetColourCorrection() {
         for (int c = 0; c < 3; ++c) brightness_[c] = 0.0f, gamma_[c] = 1.0f;
     }
+
+    // Plays a movie file and returns when playback ends. The headless renderer shows nothing:
+    // the path is recorded ("renderer movie play <path>") and kept in moviesPlayed; false for
+    // a null path.
+    bool PlayMovie(const char* path);
+    std::vector<std::string> moviesPlayed;
+
+    // The frame's counts (objects, state changes, texture loads, vertex uploads, draw calls)
+    // and the texture memory (total and free, bytes). The framework side sets them.
+    void GetFrameStats(unsigned stats[5]) const {
+        for (int i = 0; i < 5; ++i) stats[i] = frameStats[i];
+    }
+    void GetMemoryStats(unsigned& total, unsigned& free) const {
+        total = memoryTotal;
+        free = memoryFree;
+    }
+    unsigned frameStats[5] = {0, 0, 0, 0, 0};
+    unsigned memoryTotal = 0;
+    unsigned memoryFree = 0;
 
 private:
     static bool valid(int channel) { return channel >= 0 && channel < 3; }

@@ -57,6 +57,12 @@ public:
     // Null out of range.
     const char* GetAttributeName(int i) const;
     const KxAttrValue* GetAttributeValue(const char* name) const;
+    // Declares an attribute the unit menu offers, with its choices (a comma list); declaring
+    // it again replaces the choices. A null name is ignored.
+    void AddUIAttribute(const char* name, const char* choices);
+    // The name of the next declared UI attribute from iterator (start at 0), in declaration
+    // order; null at the end.
+    const char* GetNextUIAttribute(int& iterator) const;
 
     // --- skills and activities
     // Starts the model's skill; null for a name the model lacks. The actor holds the
@@ -67,6 +73,16 @@ public:
     // Ends an activity without raising 19; a null, foreign or finished one is ignored.
     void RemoveActivity(KxSkill* activity);
     void RemoveAllActivities();
+    // Switches every held activity on or off (KxSkill::Enable).
+    void EnableAllActivities(bool on);
+    // The model's skills in table order; iterator starts at 0. Null after the last.
+    const KxSkillInfo* GetNextSkill(int& iterator) const;
+    // Off: events are no longer delivered to the actor's behaviours (they are dropped, not
+    // kept); on again: delivery resumes. On for a new actor.
+    void EnableBehaviors(bool on) { behavioursEnabled_ = on; }
+    bool BehaviorsEnabled() const { return behavioursEnabled_; }
+    // The text attribute "Description" the level or model gives the actor; empty without.
+    std::string GetDescription() const;
     int GetNumActivities() const { return static_cast<int>(activities_.size()); }
     KxSkill* GetActivity(int i) const;
     // Advances every activity by dt (the update loop): motion, then the ends (19 queued).
@@ -145,6 +161,7 @@ private:
     std::string typeName_, instanceName_;
     const KxModel* model_ = nullptr;
     std::vector<std::pair<std::string, KxAttrValue>> attributes_;
+    std::vector<std::pair<std::string, std::string>> uiAttributes_;  // name, choices
     std::vector<NiPointer<KxSkill>> activities_;
     std::vector<KxActor*> subActors_;  // attached children; they hold no reference back
     std::vector<KxBehavior*> behaviours_;
@@ -154,6 +171,7 @@ private:
     void ReleaseCollision();  // the destructor's part in Collision.cpp
     bool started_ = false;
     bool removed_ = false;
+    bool behavioursEnabled_ = true;
 };
 
 // What a subtree holds: its scene objects, the nodes among them, their collision volumes

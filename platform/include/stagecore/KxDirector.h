@@ -41,6 +41,8 @@ public:
     float clock = 0.0f;            // seconds since the start
     float frameTime = 1.0f / 30.0f;
     float floorHeight = -1000.0f;  // below it nothing stands
+    // The highest the camera may take (a reset puts it back); the camera's own moves keep under it.
+    float ceilingHeight = 10000.0f;
     NiPoint3 cameraPosition;
     NiMatrix3 cameraRotation;
     NiPoint3 cameraVelocity;
@@ -58,13 +60,40 @@ public:
     // the outputs untouched, outside [0, 1].
     bool ScreenPointToRay(float x, float y, NiPoint3& origin, NiPoint3& direction) const;
     static constexpr float kHorizontalFov = 1.0471976f;  // 60 degrees, in radians
+    // The camera's view frustum as ScreenPointToRay sees it: the right and top extents at unit
+    // distance (tangents of the half angles, the top after the viewport's aspect) and the near
+    // distance in world units.
+    float FrustumRight() const;
+    float FrustumTop() const;
+    float nearDistance = 5.0f;
+    // Levels a camera rotation (view, up, right columns): the roll goes, so that the right
+    // axis lies level and the up axis points upward. Answers true, and leaves the rotation
+    // untouched, when it cannot: a view within kLevelLimit of straight up or down, or no view.
+    bool AutoLevel(NiMatrix3& rotation) const;
+    static constexpr float kLevelLimit = 0.0872665f;  // 5 degrees, in radians
+    // Swings the camera about the actor's world position: the camera's offset from it, seen
+    // from oldRotation, is turned into newRotation's frame; position receives the camera's
+    // new place and the camera itself is not moved. Answers true, position untouched, for a
+    // null actor.
+    bool DoOrbit(const NiAVObject* actor, const NiMatrix3& newRotation, const NiMatrix3& oldRotation,
+                 NiPoint3& position) const;
+    // The inverse of ScreenPointToRay, for the director camera or a camera at position with
+    // rotation: true with the screen fractions of a world point in front of the camera and
+    // inside the view; otherwise false with its normalised coordinates (-1 to 1 across the
+    // view, beyond that outside it; both 0 for a point not in front of the camera).
+    bool WorldPtToScreenPt(const NiPoint3& point, float& x, float& y) const;
+    bool WorldPtToScreenPt(const NiPoint3& position, const NiMatrix3& rotation, const NiPoint3& point, float& x,
+                           float& y) const;
     void setBackgroundColor(const NiColor& colour);
     NiColor backgroundColor;
     // Set on every update: the headless director renders a frame each time.
     bool frameRendered = true;
-    // The game's flags for the camera; the director only keeps them (a reset clears them).
+    // The game's flag for the camera; the director only keeps it (a reset clears it).
     bool smartCamFollow = false;  // the smart camera follows the running contraption
-    bool dragFlags[3] = {false, false, false};  // the orbit drag may start when all are set
+    // The camera has reached the pose it was last sent to: position, view direction and up
+    // axis. The stand-in's aligns and look-ats take their pose at once, so each raises all
+    // three and a reset leaves them raised; a test lowers them for a camera still travelling.
+    bool dragFlags[3] = {true, true, true};
     // Set by the game once its exit sequence has ended: the game asks its host to end the
     // run. The director only keeps it (a reset clears it).
     bool exitRequested = false;
@@ -103,6 +132,24 @@ public:
         if (KxCameraBase* b = GetCameraBase(i)) SetupAlign(b->position, b->rotation, seconds);
     }
     std::vector<KxCameraBase> cameraBases;
+    // Appends a station at the camera's present pose (the space is the one it belongs to;
+    // the stand-in keeps one list). Recorded.
+    void CaptureCameraBase(NiNode* space);
+    // Removes that station from the list; one not in it is ignored. Recorded.
+    void RemoveCameraBase(const KxCameraBase* base);
+
+    // Turns the camera to look at a world point with up as its up direction over seconds;
+    // recorded, and the camera takes the rotation at once (a point at the camera is ignored).
+    void LookAtWorldPoint(const NiPoint3& point, const NiPoint3& up, float seconds);
+    NiPoint3 upDir{0.0f, 0.0f, 1.0f};
+
+    // Asks for the next rendered frame in a file of that image type. The headless director
+    // renders nothing: the request is recorded ("director screen save <name> <type>") and
+    // kept in savedBuffers; no file is written. False for a null or empty name.
+    bool SaveBuffer(const char* fileName, int imageType);
+    std::vector<std::string> savedBuffers;
+    // A switch of the framework's own that a developer key inverts; only kept (a reset clears it).
+    bool developerSwitch = false;
 
 private:
     KxDirector();

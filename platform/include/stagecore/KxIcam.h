@@ -31,6 +31,7 @@ public:
     // The actor's priority for the camera (0: do not follow it).
     static void SetActionPriority(KxActor* actor, int priority);
     static void AssignZoomActor(KxActor* actor, const char* typeCode);
+    // The camera rides behind the actor: the manoeuvre becomes FOLLOW (null is ignored).
     static void AssignTranslateMan(KxActor* actor, const NiPoint3& offset, const NiPoint3& direction, float seconds);
     static void ChangeManeuver(int maneuverToUse);
     // Forgets every action and assignment.

@@ -30,6 +30,9 @@ public:
     // Ends by itself (and raises 19) only with the mode bit 4 and a clip that does not loop.
     bool EndsByItself() const { return (mode_ & 4) != 0 && !info_.loops; }
     bool IsActive() const { return active_; }
+    // A switched-off activity stands still (its actor keeps it); new ones are switched on.
+    void Enable(bool on) { enabled_ = on; }
+    bool IsEnabled() const { return enabled_; }
     // Back to the start of the clip.
     void Restart() { curTime = 0.0f; }
     static void SetCurTime(KxSkill* activity, float t) { if (activity) activity->curTime = t; }
@@ -43,6 +46,7 @@ private:
     KxSkillInfo info_;
     int mode_;
     bool active_ = false;
+    bool enabled_ = true;
 };
 
 // 19: the activity that ended.

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ni/NiColor.h"
 #include "ni/NiMatrix3.h"
 #include "ni/NiNode.h"
 #include "ni/NiPoint3.h"
@@ -133,16 +134,23 @@ public:
     // The level's backdrop scenery; null when the level has none. The game hides it (culled)
     // while the player has the backdrop switched off.
     NiPointer<NiAVObject> backdrop;
+    // The second scenery object the space keeps beside its backdrop; null when it has none.
+    NiPointer<NiAVObject> scenery;
+    // The background colour the space keeps for its level (black unless the level sets one).
+    NiColor backgroundColor;
 
     // The level's lighting switches, both on for a new space; kept, never drawn.
     void SetEnvUseShadows(bool on) { envUseShadows_ = on; }
     bool GetEnvUseShadows() const { return envUseShadows_; }
     void SetEnvUseLightmaps(bool on) { envUseLightmaps_ = on; }
     bool GetEnvUseLightmaps() const { return envUseLightmaps_; }
+    void SetEnvUseTextures(bool on) { envUseTextures_ = on; }
+    bool GetEnvUseTextures() const { return envUseTextures_; }
 
 private:
     bool envUseShadows_ = true;
     bool envUseLightmaps_ = true;
+    bool envUseTextures_ = true;
     bool has(const KxActor* a) const;
     std::vector<NiPointer<KxActor>> actors_;
     std::vector<NiPointer<KxActor>> deleted_;

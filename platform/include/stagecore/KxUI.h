@@ -105,8 +105,29 @@ public:
     // opacity set) or when none was started.
     bool Update(float now);
 
+    // The look the framework draws the text in, kept and recorded: the font, the character
+    // size (the height of one line; kLineHeight unless set), the width factor of the
+    // characters (1 unless set), the line spacing, the justification (0 left, 1 centred) and
+    // the two characters that open and close an inline tag ("[" and "]").
+    void SetFont(const char* name, float size, float widthFactor);
+    void SetSpacing(float lineSpacing);
+    void SetJustification(int justification);
+    void SetTagBrackets(char open, char close);
+    const char* GetFont() const { return font_.c_str(); }
+    float GetSize() const { return size_; }
+    float GetWidthFactor() const { return widthFactor_; }
+    float GetSpacing() const { return spacing_; }
+    int GetJustification() const { return justification_; }
+    // The text's size as this window draws it: TextExtent scaled by size / kLineHeight, the
+    // width by the width factor too.
+    void MeasureText(const char* text, float& width, float& height) const;
+
 private:
     std::string text_;
+    std::string font_;
+    float size_ = kLineHeight, widthFactor_ = 1.0f, spacing_ = 0.0f;
+    int justification_ = 0;
+    char tagOpen_ = '[', tagClose_ = ']';
     struct Wipe {
         float start = 0.0f, seconds = 0.0f, from = 0.0f, to = 0.0f;
         bool running = false;
@@ -182,6 +203,10 @@ public:
     // Shows the current state's text and image.
     void ApplyState();
     void SetImage(const char* image);
+    // Set on buttons that start a drag: the framework sends 55 with the button's name when
+    // the pointer leaves such a button with the left button held (the stand-in only keeps
+    // the flag; tests send 55 themselves).
+    unsigned char dragFlag = 0;
     // The view (0 or 1) the button draws; the flag redraws it at once.
     void SetView(int view, bool redraw = false);
     int GetView() const { return view_; }

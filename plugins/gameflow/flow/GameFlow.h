@@ -29,6 +29,9 @@ extern bool backdropEnabled;
 extern bool editorMode;      // the puzzle editor is on (only while puzzleEditorEnabled)
 extern bool puzzleRunning;   // Go is on
 extern bool smartCamOn;
+// In editor mode the toolbox stands in for the panel's control buttons (an editor key and
+// the play commands 50009 and 50010 switch it).
+extern bool toolBoxShown;
 extern bool autoPlayMode;    // an editor key switches it
 extern bool sequenceActive;  // a cut-scene, loading or goal sequence plays
 extern bool demoRunning;

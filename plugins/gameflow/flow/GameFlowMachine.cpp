@@ -40,6 +40,7 @@
 #include "flow/Settings.h"
 #include "flow/SpaceLoading.h"
 #include "flow/Voice.h"
+#include "interface/ConnectionTool.h"
 #include "interface/CreditsPage.h"
 #include "interface/TitleCard.h"
 #include "ni/NiA3dSound.h"
@@ -285,7 +286,7 @@ const frame::Layout<GameFlowRecord> kGameFlowLayout{
         {"RotateUnitState",        {0, 50014},                               rotateGuard,          nullptr,             "PlayEntryPort"},
 
         {"PlayState",              {50085, 50086, 50087, 50088, 50089, 50090, 50091, 50092}, orientationGuard, setOrientation, "PlayState",       Internal},
-        {"PlayState",              {50009, 50010},                           nullptr,              toggleToolBox,       "PlayEntryPort"},
+        {"PlayState",              {50009, 50010},                           nullptr,              toggleToolBox,       "PlayEntryPort",              Reentry},
         {"PlayState",              {50084},                                  nullptr,              startConnection,     "PlayEntryPort",              Reentry},
         {"PlayState",              {50015},                                  nullptr,              deleteSelected,      "PlayEntryPort",              Reentry},
         {"PlayState",              {55},                                     toolBoxDragGuard,     nullptr,             "PlayEntryPort",              Reentry},
@@ -312,7 +313,7 @@ const frame::Layout<GameFlowRecord> kGameFlowLayout{
         {"PlayState",              {50062, 50063},                           cameraGuard,          nullptr,             "CameraMoveState"},
         {"PlayState",              {50013, 50012, 50011},                    rotateStartGuard,     nullptr,             "RotateUnitState"},
         {"PlayState",              {50056},                                  nullptr,              nullptr,             "PlayExitToEditorFilePort"},
-        {"PlayState",              {1},                                      nullptr,              playKey,             "PlayEntryPort"},
+        {"PlayState",              {1},                                      nullptr,              playKey,             "PlayEntryPort",              Reentry},
         {"PlayState",              {50064, 50065},                           smartCamSwitch,       nullptr,             "PlayState",                  Internal},
         {"PlayState",              {50054},                                  nullptr,              nextUnit,            "PlayEntryPort",              Reentry},
         {"PlayIdleState",          {18},                                     idleGuard,            nullptr,             "PlayExitToStartPort"},
@@ -371,7 +372,7 @@ void setUpGame(GameFlowRecord& r, KxBehavior* b) {
     kxcrt::srand(static_cast<unsigned>(std::time(nullptr)));
 
     // A game starts with no run or sequence of an earlier game-flow actor still marked.
-    puzzleRunning = sequenceActive = demoRunning = modalDialogOpen = keepPosesOnStop = false;
+    puzzleRunning = sequenceActive = demoRunning = modalDialogOpen = keepPosesOnStop = toolBoxShown = false;
     r = GameFlowRecord();  // every flag and word as at creation
     smartCamOn = true;
 
@@ -394,10 +395,8 @@ void setUpGame(GameFlowRecord& r, KxBehavior* b) {
     delete messageWindow;
     messageWindow = new (std::nothrow) MessageWindow();
 
-    if (puzzleEditorEnabled) {
-        if (!debugWindow) debugWindow = new (std::nothrow) DebugWindow();
-        if (!toolBox) toolBox = new (std::nothrow) ToolBox();
-    }
+    resetEditorKeys();
+    createEditorHelpers();
 
     delete mousePick;
     mousePick = new (std::nothrow) NiPick();
@@ -463,6 +462,7 @@ void shutdownGame(GameFlowRecord& r, KxBehavior* b) {
     // A game ended in the demo loop or the credits leaves no card or page on the screen.
     demoTitleCard.stop(true);
     ReleaseCreditsPage();
+    releaseConnectionTool();
     // What the space loading holds and the default lights go too, so that a finished game
     // leaves nothing behind while the plug-in stays loaded.
     releaseSpaceLoading();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "flow/Hover.h"
 #include "flow/Tools.h"
 #include "frame/Frame.h"
 #include "interface/Interface.h"
@@ -125,8 +126,13 @@ struct GameFlowRecord {
     bool showAllMissions = false;
     std::string highestMission;
     int yesNoPurpose = 0;
+    // The camera-navigation drags: the releases a zoom or pivot drag has seen (it ends at
+    // the second; with "ClickAndRelease" the first only starts the motion) and the four
+    // drag modes.
+    int inOutReleaseCount = 0;
     NavInOutMode navInOut;
     NavOrbitMode navOrbit;
+    int pivotReleaseCount = 0;
     NavPivotMode navPivot;
     NavSlideMode navSlide;
     // The options menus. The advanced menu's working copy of the visual settings (texture
@@ -172,6 +178,17 @@ struct GameFlowRecord {
     bool titleCardPending = false;
     int logoTicks = 0;
     KxState* editorFileHistory = nullptr;
+    // The editor's file dialogs (the browsers' lists, unitChooser and spaceChooser, are at
+    // the end): the Save As line and frame (while the dialog is open), the name typed (at
+    // most 16 characters), the wait for Y or N before overwriting, a result shown (the next
+    // key closes), and the mouse buttons held when the message box opened.
+    NiPointer<UITextWin> saveAsText;
+    std::string typedName;
+    bool askingOverwrite = false;
+    bool saveFinished = false;
+    NiPointer<UIRectangle> saveAsFrame;
+    bool leftHeldAtOpen = false;
+    bool rightHeldAtOpen = false;
     // Puzzle loading: the portal phase still to run, the start of the current phase (0 once
     // the fade-out has begun), the wait before the fade-out, the stage 0..5, the layout read
     // and its steps running, the steps done, and the episodes of the current and the target
@@ -193,10 +210,19 @@ struct GameFlowRecord {
     float goalPhaseStart = 0.0f;
     // Play: polls counted before the panel fades in again.
     int panelFadeCounter = 0;
+    // The keyboard camera: when the current grid-step press first moved the selection
+    // (director's clock; 0 none), whether the keys moved the camera on the previous poll, and
+    // the cursor put aside while the mouse steers a keyboard flight (empty: none).
+    float gridMoveStartTime = 0.0f;
+    bool keyTranslatedLastPoll = false;
+    std::string steeringCursorName;
     KxState* playHistory = nullptr;
     HoverTracker hover;
     KxState* lockHistory = nullptr;
     UnitDrag unitDrag;
+    // The editor's unit and puzzle browsers (their windows null while closed).
+    UnitChooser unitChooser;
+    SpaceChooser spaceChooser;
 };
 
 class GameFlowMachine final : public frame::Machine<GameFlowRecord> {

@@ -13,6 +13,7 @@ bool backdropEnabled = true;
 bool editorMode = false;
 bool puzzleRunning = false;
 bool smartCamOn = true;
+bool toolBoxShown = false;
 bool autoPlayMode = false;
 bool sequenceActive = false;
 bool demoRunning = false;

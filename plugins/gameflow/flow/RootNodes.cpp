@@ -8,6 +8,7 @@
 #include "flow/CameraStations.h"
 #include "flow/GameFlow.h"
 #include "flow/GameFlowNodes.h"
+#include "interface/ActorInfo.h"
 #include "flow/InputMachine.h"
 #include "flow/Music.h"
 #include "flow/Progress.h"
@@ -105,8 +106,8 @@ void stopRun(R& r, B* b) {
 
 void startRun(R& r, B* b) {
     if (r.unitMenu && r.unitMenu->isOpen()) {
-        r.unitMenu->open = false;
-        if (controlPanel) controlPanel->hideInfoText();
+        r.unitMenu->close();
+        hideActorInfo();
     }
     disableAndHide(r.lockButton.get());
     disableAndHide(r.modeButton.get());
@@ -185,10 +186,20 @@ void followCrewMember(R& r, B*) {
 }
 
 const char* chooseGameOver(R&, B*) { return heldKeys[HELD_SHIFT] ? "ToGameOver" : "ToYesNoMenu"; }
+
+namespace {
+// While the connection tool runs it takes the click, and says when it has ended.
+void connectionToolTakesClick(R& r, B* b, KxActor* actor, const NiPoint3& hit) {
+    if (r.connectionToolActive && !connectionToolClick(b->getActor(), currentSpace, actor, hit))
+        r.connectionToolActive = false;
+}
+}  // namespace
+
 // A left press in play: the actor under the mouse becomes the selection, with the offset a
 // drag keeps; a unit answers with its sound, or with the info text when it is locked.
 const char* chooseSelect(R& r, B* b) {
     r.dragMoved = false;
+    if (toolBox && toolBox->highlightedIndex() >= 0) toolBox->clearHighlight();
     NiPoint3 hit;
     KxActor* actor = currentSpace ? pickActorUnderMouse(currentSpace, &hit) : nullptr;
     if (selectionManager) selectionManager->clear();
@@ -196,6 +207,7 @@ const char* chooseSelect(R& r, B* b) {
         actor = nullptr;
     if (!actor) {
         r.reopenUnitMenu = false;
+        connectionToolTakesClick(r, b, nullptr, hit);
         return "DoSelect";
     }
     r.grabOffset = actor->GetWorldTranslate() - hit;
@@ -209,6 +221,7 @@ const char* chooseSelect(R& r, B* b) {
             playUiSound("MouseSelectSound");
     }
     r.reopenUnitMenu = actor != r.menuUnit && !r.connectionToolActive && !locked;
+    connectionToolTakesClick(r, b, actor, hit);
     return "DoSelect";
 }
 // The release after a press on a unit: a drag ends with its notice and sound. The unit menu

@@ -12,6 +12,7 @@
 #include "ni/NiPick.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
+#include "stagecore/KxUI.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxInput.h"
 #include "stagecore/KxSpace.h"
@@ -181,6 +182,27 @@ void rotateSelection(float& remaining, float snap) {
         unit->Update();
         sendEventToSubActors(unit, 48);
     }
+}
+
+}  // namespace gameflow
+
+namespace gameflow {
+
+NiPoint3 getProjectionCenter() {
+    const KxDirector* d = KxDirector::instance();
+    return {d->projCenterX, d->projCenterY, 0.0f};
+}
+
+void centerMouse() {
+    const NiPoint3 c = getProjectionCenter();
+    KxMouse::SetPosition(c.x, c.y);
+}
+
+void setDialogTextStyle(UITextWin* window, float size) {
+    if (!window) return;
+    window->SetFont("Dom Casual Bold Italic", size, 1.0f);
+    window->SetSpacing(size / 3.0f);
+    window->SetTagBrackets('[', ']');
 }
 
 }  // namespace gameflow

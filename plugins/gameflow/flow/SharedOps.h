@@ -53,3 +53,14 @@ void moveSelection(const NiPoint3& newPoint, const NiPoint3& oldPoint);
 // and its sub-actors hear 48.
 void rotateSelection(float& remaining, float snap);
 }  // namespace gameflow
+
+class UITextWin;
+
+namespace gameflow {
+// The view's projection centre as a screen point (x, y, 0), and the pointer put there.
+NiPoint3 getProjectionCenter();
+void centerMouse();
+// The editor's dialog look on a text window: its font at size, lines a third of the size
+// apart, tags in '[' and ']'; null is ignored.
+void setDialogTextStyle(UITextWin* window, float size);
+}  // namespace gameflow

@@ -161,6 +161,7 @@ void SelectionManager::select(KxActor* actor) {
     selected_.push_back(keep);
     tell(actor, 27);
     gameflow::selectedActor = actor;
+    if (gameflow::debugWindow) gameflow::debugWindow->showActor(actor, count());
     updateMarks();
     rebuildDependents();
 }
@@ -172,6 +173,7 @@ void SelectionManager::clear() {
     }
     selected_.clear();
     gameflow::selectedActor = nullptr;
+    if (gameflow::debugWindow) gameflow::debugWindow->showActor(nullptr, 1);
     rebuildDependents();
 }
 
@@ -183,6 +185,7 @@ void SelectionManager::deselect(KxActor* actor) {
     tell(actor, 28);
     if (gameflow::ActorSnapshotData* d = gameflow::snapshotOf(actor)) d->nestedSelected = false;
     gameflow::selectedActor = selected_.empty() ? nullptr : selected_.back().get();
+    if (gameflow::debugWindow) gameflow::debugWindow->showActor(gameflow::selectedActor, selected_.empty() ? 1 : count());
     updateMarks();
     rebuildDependents();
 }

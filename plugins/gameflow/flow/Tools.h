@@ -1,8 +1,9 @@
 #pragma once
-// The game flow's own tools that the set-up makes: the message window, the selection set,
-// the hover tracker and the editor's debug window. Each holds what it shows and frees it.
+// The game flow's own tools that the set-up makes: the message window, the selection set
+// and the editor's debug window. Each holds what it shows and frees it.
 #include <vector>
 
+#include "interface/DebugWindow.h"
 #include "ni/NiProperty.h"
 #include "ni/NiRefObject.h"
 #include "stagecore/KxActor.h"
@@ -79,15 +80,3 @@ private:
     NiPointer<NiTextureModeProperty> highlightTextureMode_;
 };
 
-// The actor under the pointer in play; it remembers one actor at a time.
-class HoverTracker {
-public:
-    NiPointer<KxActor> lastActor;
-};
-
-// The editor's debug window; it counts frames handed to it.
-class DebugWindow {
-public:
-    void frame(long counter) { lastFrame = counter; }
-    long lastFrame = 0;
-};
