@@ -6,6 +6,7 @@
 #include <string>
 
 #include "flow/GameFlow.h"
+#include "flow/SharedOps.h"
 #include "flow/GameFlowEvents.h"
 #include "flow/InputMachine.h"
 #include "flow/Menus.h"
@@ -47,17 +48,6 @@ std::string formatted(const char* pattern, int n) {
 
 std::string localised(const std::string& key) { return Localize::GetText(key.c_str()); }
 
-int keyOf(B* b) {
-    const KxKeyEvent* k = KxEventCast<KxKeyEvent>(b->getEvent());
-    return k ? k->GetKey() : -1;
-}
-
-void sendToSelf(B* b, int code) {
-    KxActor* self = b ? b->getActor() : nullptr;
-    if (!self) return;
-    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(self, e);
-}
-
 // Off the screen and out of reach: disabled, its image and its state's text hidden.
 void hideButton(KxUIButton* button) {
     if (!button) return;
@@ -67,10 +57,6 @@ void hideButton(KxUIButton* button) {
 }
 
 // Shown, not closing and not animating: the menu stands still.
-bool panelIdle() {
-    return controlPanel && controlPanel->group() && !controlPanel->isAnimating() && !controlPanel->isClosing();
-}
-
 // The portal's next space, taken by MenusExitToLoadingPort.
 void leaveFor(R& r, const std::string& space) {
     portalRecord.targetSpace = space;

@@ -71,18 +71,6 @@ constexpr float kRotateStepDefault = 90.0f, kRotateRepeat = 0.25f, kHeadingToler
 
 float now() { return KxDirector::instance()->clock; }
 
-void sendTo(KxActor* actor, int code) {
-    if (!actor) return;
-    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(actor, e);
-}
-void trainingNotice(B* b, int code) {
-    if (isTrainingActive()) sendTo(b->getActor(), code);
-}
-
-int keyOf(B* b) {
-    const KxKeyEvent* k = KxEventCast<KxKeyEvent>(b->getEvent());
-    return k ? k->GetKey() : -1;
-}
 // F6 and the Shift binding never skip the credits or the loading screen.
 bool isQuietKey(int key) { return key == kKeyF6 || key == boundKey(KEY_SHIFT); }
 

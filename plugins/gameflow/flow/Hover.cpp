@@ -19,10 +19,6 @@ namespace {
 constexpr int kMouseEnter = 77;
 constexpr int kMouseLeave = 78;
 
-void tell(KxActor* actor, int code) {
-    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(actor, e);
-}
-
 // The level and empty space show the arrow; outside the editor a locked unit offers only
 // its information.
 const char* cursorOver(const KxActor* actor) {
@@ -57,8 +53,8 @@ const char* HoverTracker::update() {
             cursor = lastHoverCursor;
         } else {
             // An actor that left the space meanwhile (during a run) is not told.
-            if (lastActor && lastActor->space && !lastActor->IsRemoved()) tell(lastActor, kMouseLeave);
-            if (actorUnderMouse) tell(actorUnderMouse, kMouseEnter);
+            if (lastActor && lastActor->space && !lastActor->IsRemoved()) sendEvent(lastActor, kMouseLeave);
+            if (actorUnderMouse) sendEvent(actorUnderMouse, kMouseEnter);
             lastActor = actorUnderMouse;
             cursor = cursorOver(actorUnderMouse);
         }

@@ -2,6 +2,7 @@
 //   DormantState      (after 23, for good)
 //   InputState        <- starts here; every transition but the first is internal
 #include "flow/InputMachine.h"
+#include "flow/SharedOps.h"
 
 #include <climits>
 #include <cstring>
@@ -135,11 +136,6 @@ HeldKey heldFlagOf(int key) {
     for (const HeldKeyTest& t : kHeldKeyTests)
         if ((t.fixed ? t.keyOrEntry : keyBindingTable[t.keyOrEntry]) == key) return t.flag;
     return kHeldKeys;
-}
-
-int keyOf(KxBehavior* b) {
-    const KxKeyEvent* k = KxEventCast<KxKeyEvent>(b->getEvent());
-    return k ? k->GetKey() : -1;
 }
 
 // --- node code

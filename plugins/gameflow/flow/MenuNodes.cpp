@@ -10,6 +10,7 @@
 
 #include "data/DataFile.h"
 #include "flow/CameraStations.h"
+#include "flow/SharedOps.h"
 #include "flow/GameFlow.h"
 #include "flow/GameFlowNodes.h"
 #include "flow/InputMachine.h"
@@ -49,27 +50,9 @@ constexpr int kYesNoPurposes = sizeof kYesNoPrompts / sizeof kYesNoPrompts[0];
 
 float now() { return KxDirector::instance()->clock; }
 
-void sendToSelf(B* b, int code) {
-    KxActor* actor = b->getActor();
-    if (!actor) return;
-    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(actor, e);
-}
-void trainingNotice(B* b, int code) {
-    if (isTrainingActive()) sendToSelf(b, code);
-}
-
-int keyOf(B* b) {
-    const KxKeyEvent* k = KxEventCast<KxKeyEvent>(b->getEvent());
-    return k ? k->GetKey() : -1;
-}
-
 bool inHeadquarters() { return currentSpace && currentSpace->IsOption("HQ"); }
 
 // A group on show that neither comes in nor goes out.
-bool panelIdle() {
-    return controlPanel && controlPanel->group() && !controlPanel->isAnimating() && !controlPanel->isClosing();
-}
-
 void enableButton(const char* name) {
     if (KxUIButton* button = KxUIManager::GetButton(name)) button->Enable();
 }

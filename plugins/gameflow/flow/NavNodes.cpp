@@ -3,6 +3,7 @@
 // click-and-release: the release of the click that opened them only starts the motion.
 #include "EventCodes.h"
 #include "flow/GameFlow.h"
+#include "flow/SharedOps.h"
 #include "flow/GameFlowNodes.h"
 #include "rootcore/KxEvent.h"
 #include "stagecore/KxEventManager.h"
@@ -29,10 +30,6 @@ bool countRelease(int& count, int code) {
     return ++count == kEndingRelease;
 }
 
-void tellTraining(B* b, EventEnum code) {
-    if (isTrainingActive() && b->getActor()) KxEventManager::SendEvent(b->getActor(), new KxEvent(code));
-}
-
 }  // namespace
 
 void navInOutEntry(R& r, B*) {
@@ -41,7 +38,7 @@ void navInOutEntry(R& r, B*) {
 }
 void navInOutExit(R& r, B* b) {
     r.navInOut.end();
-    tellTraining(b, kx::TRN_NAV_IN_OUT);
+    trainingNotice(b, kx::TRN_NAV_IN_OUT);
 }
 bool inOutReleaseCount(R& r, B*, int code) { return countRelease(r.inOutReleaseCount, code); }
 void navInOutUpdate(R& r, B*) {
@@ -58,7 +55,7 @@ void navPivotEntry(R& r, B*) {
 }
 void navPivotExit(R& r, B* b) {
     r.navPivot.end();
-    tellTraining(b, kx::TRN_NAV_PIVOT);
+    trainingNotice(b, kx::TRN_NAV_PIVOT);
 }
 bool pivotReleaseCount(R& r, B*, int code) { return countRelease(r.pivotReleaseCount, code); }
 void navPivotUpdate(R& r, B*) {

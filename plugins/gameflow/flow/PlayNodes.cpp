@@ -64,13 +64,6 @@ constexpr float kFlatAxisMin = 0.000001f;
 
 const char* const kCameraButtons[] = {"PrevCam", "Nav_InOut", "Nav_Pivot", "NextCam"};
 
-void sendTo(KxActor* actor, int code) {
-    if (!actor) return;
-    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(actor, e);
-}
-void trainingNotice(B* b, int code) {
-    if (isTrainingActive()) sendTo(b->getActor(), code);
-}
 int eventCode(B* b) {
     const KxEvent* e = b->getEvent();
     return e ? e->GetCode() : -1;
@@ -302,7 +295,7 @@ void restorePoses(R& r, B* b) {
             r.panelFadeCounter = 1;
         }
         if (r.replayRequested) {
-            sendTo(b->getActor(), kx::CMD_GO_STOP);
+            sendEvent(b->getActor(), kx::CMD_GO_STOP);
             r.replayCameraIndex = nextReplayStation(r.replayCameraIndex);
             selectCamera(r.replayCameraIndex, 0.0f, true);
         }
@@ -517,7 +510,7 @@ void mouseMove(R& r, B* b) {
     if (r.connectionToolActive || !selectedActor || isLevel(selectedActor) || isConnectionActor(selectedActor)) return;
     const KxUIButton* clicked = KxUIManager::m_ClickedButton;
     if (clicked && !startsWith(clicked->GetName(), kToolBoxDragPrefix)) return;
-    sendTo(b->getActor(), kx::CMD_DRAG_UNIT);
+    sendEvent(b->getActor(), kx::CMD_DRAG_UNIT);
 }
 
 // 94 of a solution playback is not a new space: it only ends the playback.
@@ -547,8 +540,8 @@ bool rotateStartGuard(R& r, B*, int code) {
 void playKey(R&, B* b) {
     const auto* k = KxEventCast<KxKeyEvent>(b->getEvent());
     if (!k || k->GetKey() != boundKey(KEY_ESCAPE) || isTrainingActive()) return;
-    if (puzzleEditorEnabled) sendTo(b->getActor(), kx::CMD_MENU_EXIT);
-    else if (!puzzleRunning) sendTo(b->getActor(), kx::CMD_MENU);
+    if (puzzleEditorEnabled) sendEvent(b->getActor(), kx::CMD_MENU_EXIT);
+    else if (!puzzleRunning) sendEvent(b->getActor(), kx::CMD_MENU);
 }
 
 // The smart camera on or off (the button in state "Off" switches it on); while running the

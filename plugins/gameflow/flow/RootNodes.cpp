@@ -37,16 +37,9 @@ namespace {
 constexpr int kStoppedMusic = 3;
 constexpr int kRunningMusic = 4;
 
-void sendTo(KxActor* actor, int code) {
-    if (!actor) return;
-    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(actor, e);
-}
 void sendToSpace(int code) {
     if (!currentSpace) return;
     if (KxEvent* e = new (std::nothrow) KxEvent(code)) currentSpace->SendEvent(e);
-}
-void trainingNotice(KxBehavior* b, int code) {
-    if (isTrainingActive()) sendTo(b->getActor(), code);
 }
 void enable(const char* name) {
     if (KxUIButton* b = KxUIManager::GetButton(name)) b->Enable();
@@ -74,7 +67,7 @@ void stopRun(R& r, B* b) {
     if (r.replayMode) {
         // The replay ends in the reward menu, which the root opens on 50094.
         setReplayMarks(true);
-        sendTo(b->getActor(), 50094);
+        sendEvent(b->getActor(), 50094);
         return;
     }
     sendToSpace(59);
@@ -215,7 +208,7 @@ const char* chooseSelect(R& r, B* b) {
     const bool locked = !editorMode && isActorLocked(actor);
     if (!puzzleRunning && !r.connectionToolActive && actor->IsKindOf(KxUnit::m_RTTI)) {
         if (locked)
-            sendTo(b->getActor(),
+            sendEvent(b->getActor(),
                    isTrainingActive() && std::string_view(actor->GetTypeName()) == "R4401" ? 60001 : 50016);
         else
             playUiSound("MouseSelectSound");
@@ -230,7 +223,7 @@ const char* chooseDrop(R& r, B* b) {
     if (!selectedActor || selectedActor->IsKindOf(KxEnv::m_RTTI) || puzzleRunning) return "ToUnitSelected";
     if (r.dragMoved) {
         trainingNotice(b, 60017);
-        sendTo(b->getActor(), 50019);
+        sendEvent(b->getActor(), 50019);
         playUiSound(r.dragPlacedValid ? "DragValidSound" : "DragInvalidSound");
     }
     return "ToUnitSelected";

@@ -12,6 +12,10 @@
 #include "ni/NiPick.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
+#include "rootcore/KxEvent.h"
+#include "statecore/Statecore.h"
+#include "training/Training.h"
+#include "interface/ControlPanel.h"
 #include "stagecore/KxUI.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxInput.h"
@@ -204,5 +208,31 @@ void setDialogTextStyle(UITextWin* window, float size) {
     window->SetSpacing(size / 3.0f);
     window->SetTagBrackets('[', ']');
 }
+
+}  // namespace gameflow
+
+namespace gameflow {
+
+void sendEvent(KxActor* actor, int code) {
+    if (!actor) return;
+    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(actor, e);
+}
+
+void broadcastEvent(int code) {
+    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(nullptr, e);
+}
+
+void sendToSelf(KxBehavior* b, int code) { sendEvent(b ? b->getActor() : nullptr, code); }
+
+void trainingNotice(KxBehavior* b, int code) {
+    if (isTrainingActive()) sendToSelf(b, code);
+}
+
+int keyOf(KxBehavior* b) {
+    const KxKeyEvent* k = b ? KxEventCast<KxKeyEvent>(b->getEvent()) : nullptr;
+    return k ? k->GetKey() : -1;
+}
+
+bool panelIdle() { return controlPanel && controlPanel->group() && !controlPanel->isAnimating() && !controlPanel->isClosing(); }
 
 }  // namespace gameflow

@@ -64,3 +64,20 @@ void centerMouse();
 // apart, tags in '[' and ']'; null is ignored.
 void setDialogTextStyle(UITextWin* window, float size);
 }  // namespace gameflow
+
+class KxBehavior;
+
+namespace gameflow {
+// A new plain event to the actor; nothing for a null actor (never a broadcast) or when the
+// event cannot be made.
+void sendEvent(KxActor* actor, int code);
+// A new plain event to every actor.
+void broadcastEvent(int code);
+// The same to the behaviour's own actor, and only while a training runs.
+void sendToSelf(KxBehavior* b, int code);
+void trainingNotice(KxBehavior* b, int code);
+// The key of the key event being delivered; -1 for any other event.
+int keyOf(KxBehavior* b);
+// The control panel shows a group and neither shows nor closes it any more.
+bool panelIdle();
+}  // namespace gameflow

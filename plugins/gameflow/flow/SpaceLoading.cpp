@@ -1,4 +1,5 @@
 #include "flow/SpaceLoading.h"
+#include "flow/SharedOps.h"
 
 #include <cstring>
 #include <new>
@@ -42,10 +43,6 @@ constexpr float kMessageWidth = 0.8f;
 
 // The platform tells what was wrong with a level file, with its line; the game goes on.
 void reportLevelError() { KxPlatformMessage("%s", KxSpace::LastError().c_str()); }
-
-void send(KxActor* actor, EventEnum code) {
-    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(actor, e);
-}
 
 bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
@@ -153,7 +150,7 @@ bool LoadSpaceMisc() {
     space->SetAppCulled(false);
     space->holdFlag = false;
     space->elapsedTime = 0.0f;
-    send(nullptr, kSpaceLoaded);
+    broadcastEvent(kSpaceLoaded);
     currentCameraBase = 0;
     return true;
 }
@@ -267,8 +264,8 @@ void loadSolutionStep(KxActor* behaviourActor) {
     }
     startAmbientSound();
     stagedLoadState = 2;
-    send(nullptr, kSpaceLoaded);
-    if (autoPlayMode && behaviourActor) send(behaviourActor, kGoStop);
+    broadcastEvent(kSpaceLoaded);
+    if (autoPlayMode && behaviourActor) sendEvent(behaviourActor, kGoStop);
 }
 
 // ---------------------------------------------------------------- the portal and the next unit

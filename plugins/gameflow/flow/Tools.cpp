@@ -1,4 +1,5 @@
 #include "flow/Tools.h"
+#include "flow/SharedOps.h"
 
 #include <cstring>
 #include <new>
@@ -70,9 +71,6 @@ void MessageWindow::close() {
 }
 
 namespace {
-void tell(KxActor* actor, int code) {
-    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(actor, e);
-}
 bool inSubTree(const KxActor* root, const KxActor* actor) {
     if (root == actor) return true;
     int it = 0;
@@ -159,7 +157,7 @@ void SelectionManager::select(KxActor* actor) {
     NiPointer<KxActor> keep = actor;
     std::erase(selected_, keep);
     selected_.push_back(keep);
-    tell(actor, 27);
+    gameflow::sendEvent(actor, 27);
     gameflow::selectedActor = actor;
     if (gameflow::debugWindow) gameflow::debugWindow->showActor(actor, count());
     updateMarks();
@@ -169,7 +167,7 @@ void SelectionManager::select(KxActor* actor) {
 void SelectionManager::clear() {
     for (const NiPointer<KxActor>& a : selected_) {
         showBox(a, false);
-        tell(a, 28);
+        gameflow::sendEvent(a, 28);
     }
     selected_.clear();
     gameflow::selectedActor = nullptr;
@@ -182,7 +180,7 @@ void SelectionManager::deselect(KxActor* actor) {
     NiPointer<KxActor> keep = actor;
     std::erase(selected_, keep);
     showBox(actor, false);
-    tell(actor, 28);
+    gameflow::sendEvent(actor, 28);
     if (gameflow::ActorSnapshotData* d = gameflow::snapshotOf(actor)) d->nestedSelected = false;
     gameflow::selectedActor = selected_.empty() ? nullptr : selected_.back().get();
     if (gameflow::debugWindow) gameflow::debugWindow->showActor(gameflow::selectedActor, selected_.empty() ? 1 : count());

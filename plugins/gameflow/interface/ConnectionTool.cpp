@@ -1,4 +1,5 @@
 #include "interface/ConnectionTool.h"
+#include "flow/SharedOps.h"
 
 #include <cmath>
 #include <cstring>
@@ -76,11 +77,6 @@ const KindTexts* kindTexts(int kind) {
 
 void showHint(const char* key) {
     if (key && controlPanel) controlPanel->showInfoText(Localize::GetText(key));
-}
-
-void sendTo(KxActor* actor, int code) {
-    if (!actor) return;
-    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(actor, e);
 }
 
 // The node the line snaps to: end index's node, or the other end's when that is null.
@@ -230,7 +226,7 @@ bool connectionToolClick(KxActor* behaviourActor, KxSpace* space, KxActor* click
 
     playUiSound(validClick ? "ConnSound" : "ConnInvalidSound");
     if (isTrainingActive())
-        sendTo(behaviourActor, !validClick ? kx::TRN_CONN_INVALID : goOn ? kx::TRN_CONN_FIRST_END : kx::TRN_CONN_MADE);
+        sendEvent(behaviourActor, !validClick ? kx::TRN_CONN_INVALID : goOn ? kx::TRN_CONN_FIRST_END : kx::TRN_CONN_MADE);
     return goOn;
 }
 

@@ -43,11 +43,6 @@ constexpr const char* kSaveError = "[color 1 1 0]Error saving file, sorry!";
 constexpr const char* kSaveAborted = "[color 1 1 0]Save aborted.";
 constexpr const char* kAskOverwrite = "[push][color 1 1 0]File exists. Overwrite? [pop]Y [push][color 1 1 0]/[pop] N";
 
-int keyOf(B* b) {
-    const KxKeyEvent* k = KxEventCast<KxKeyEvent>(b->getEvent());
-    return k ? k->GetKey() : -1;
-}
-
 void showSaveAsLine(R& r, const std::string& text) {
     if (r.saveAsText) r.saveAsText->SetText(text.c_str());
 }

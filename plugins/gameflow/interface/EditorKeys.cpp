@@ -1,5 +1,6 @@
 // The editor's developer keys and the access code.
 #include "interface/EditorKeys.h"
+#include "flow/SharedOps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,11 +65,6 @@ constexpr int kEvCrewLost = 91;
 
 bool shiftHeld() { return heldKeys[HELD_SHIFT]; }
 bool controlHeld() { return heldKeys[HELD_CONTROL]; }
-
-void send(KxActor* actor, int code) {
-    if (!actor) return;
-    if (KxEvent* e = new (std::nothrow) KxEvent(code)) KxEventManager::SendEvent(actor, e);
-}
 
 // --- the access code
 
@@ -146,15 +142,15 @@ void toggleOverlapCheck(KxActor*, int) { overlapCheck = !overlapCheck; }
 
 void fineRotate(KxActor* actor, int) {
     rotateStep = kFineRotateStep;
-    send(actor, kCmdRotateHold);
+    sendEvent(actor, kCmdRotateHold);
 }
 
 void rotate(KxActor* actor, int) {
     rotateStep = kRotateStep;
-    send(actor, kCmdRotateHold);
+    sendEvent(actor, kCmdRotateHold);
 }
 
-void toggleSnap(KxActor* actor, int) { send(actor, kCmdToggleSnap); }
+void toggleSnap(KxActor* actor, int) { sendEvent(actor, kCmdToggleSnap); }
 void solutionStep(KxActor* actor, int) { loadSolutionStep(actor); }
 void toggleDeveloperSwitch(KxActor*, int) {
     KxDirector::instance()->developerSwitch = !KxDirector::instance()->developerSwitch;
@@ -174,7 +170,7 @@ void toggleAutoPlay(KxActor* actor, int) {
     if (autoPlayMode) loadSolutionStep(actor);
 }
 
-void goalOrLoss(KxActor* actor, int) { send(actor, shiftHeld() ? kEvCrewLost : kEvGoal); }
+void goalOrLoss(KxActor* actor, int) { sendEvent(actor, shiftHeld() ? kEvCrewLost : kEvGoal); }
 
 void glowSelected(KxActor*, int) {
     if (!selectedActor) return;
@@ -182,7 +178,7 @@ void glowSelected(KxActor*, int) {
     glow.Apply(selectedActor);
 }
 
-void demo(KxActor* actor, int) { send(actor, kCmdDemo); }
+void demo(KxActor* actor, int) { sendEvent(actor, kCmdDemo); }
 
 void spaceBinding(KxActor* actor, int) {
     if (puzzleEditorEnabled) {
@@ -193,7 +189,7 @@ void spaceBinding(KxActor* actor, int) {
         return;
     }
     KxUIButton* goStop = KxUIManager::GetButton("GoStop");
-    if (goStop && goStop->IsEnabled()) send(actor, kCmdGoStop);
+    if (goStop && goStop->IsEnabled()) sendEvent(actor, kCmdGoStop);
 }
 
 void deleteSelected(KxActor*, int) {
@@ -243,10 +239,10 @@ void editorFileKeyPressed(KxActor* actor, int key) {
     if (puzzleRunning) {
         // The run stops first, its units left where they are.
         keepPosesOnStop = true;
-        send(actor, kCmdGoStop);
+        sendEvent(actor, kCmdGoStop);
     }
     editorFileKey = key;
-    send(actor, kCmdEditorFile);
+    sendEvent(actor, kCmdEditorFile);
 }
 
 void brightnessStep() {
@@ -260,7 +256,7 @@ void brightnessStep() {
 void f5(KxActor* actor, int) {
     if (shiftHeld()) brightnessStep();
     else if (controlHeld()) playIntroMovie();
-    else send(actor, kCmdGoStop);
+    else sendEvent(actor, kCmdGoStop);
 }
 
 void screenshotRequest(KxActor*, int) {
@@ -274,7 +270,7 @@ void screenshotRequest(KxActor*, int) {
 }
 
 void f7(KxActor* actor, int) {
-    if (!shiftHeld()) return send(actor, kCmdSelectNextUnit);
+    if (!shiftHeld()) return sendEvent(actor, kCmdSelectNextUnit);
     const int modes = KxVisualParams::GetNumVidModes();
     if (modes > 0) KxVisualParams::SetVidMode((KxVisualParams::sm_CurrentVidMode + 1 + modes) % modes);
 }
