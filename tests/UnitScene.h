@@ -50,6 +50,7 @@ struct Caught {
     std::string from;
     NiPoint3 point;
     bool withObject;
+    std::string object;  // the scene object's name; empty without one
 };
 
 // A behaviour that notes every hit event its actor takes.
@@ -59,11 +60,26 @@ public:
     void processEvent(KxEvent* e) override {
         if (const auto* hit = KxEventCast<KxHitEvent>(e))
             caught_.push_back({e->GetCode(), hit->GetActor() ? hit->GetActor()->GetInstanceName() : "",
-                               hit->GetPoint(), hit->GetObject() != nullptr});
+                               hit->GetPoint(), hit->GetObject() != nullptr,
+                               hit->GetObject() ? hit->GetObject()->GetName() : ""});
     }
 
 private:
     std::vector<Caught>& caught_;
+};
+
+// A behaviour that notes each logical event its actor takes as "actor code on|off" (rope
+// partners' answers, which the trace shows without their flag).
+class LogicalNotes : public KxBehavior {
+public:
+    explicit LogicalNotes(std::vector<std::string>& notes) : notes_(notes) { setName("logical_notes"); }
+    void processEvent(KxEvent* e) override {
+        if (const auto* l = KxEventCast<KxLogicalEvent>(e))
+            notes_.push_back(std::string(GetInstanceName()) + " " + std::to_string(e->GetCode()) + (l->GetFlag() ? " on" : " off"));
+    }
+
+private:
+    std::vector<std::string>& notes_;
 };
 
 class UnitScene : public ::testing::Test {
@@ -122,6 +138,14 @@ protected:
         while (KxActor* a = space()->GetNextActor(nullptr, it)) a->SendAttributeEvents();
         KxEventManager::Drain();
     }
+    // Every actor is announced as placed (17), as the framework does for what it places: the
+    // crew member sets up its ground probe then.
+    void announcePlaced() {
+        int it = 0;
+        while (KxActor* a = space()->GetNextActor(nullptr, it))
+            KxEventManager::SendEvent(nullptr, new KxActorNoticeEvent(a, kx::EV_ACTOR_ADDED));
+        KxEventManager::Drain();
+    }
     KxSpace* space() { return game_->Space(); }
     KxActor* actor(const char* name) { return space()->GetActorByInstanceName(name); }
     void steps(int n) {
@@ -149,15 +173,17 @@ protected:
     void sphereHit(const char* unit, const char* who) {
         send(actor(unit), new KxSphereHitEvent(who ? actor(who) : nullptr, nullptr, nullptr));
     }
-    std::string state(const char* name) {
-        KxBehavior* b = actor(name)->GetBehavior(0);
-        KxParent* s = b ? b->GetActiveState(b->GetMachine(0)) : nullptr;
+    // machine: its place in the behaviour (a behaviour of several machines).
+    std::string state(const char* name, int machine = 0) {
+        KxActor* a = actor(name);  // null once it has left the space
+        KxBehavior* b = a ? a->GetBehavior(0) : nullptr;
+        KxParent* s = b ? b->GetActiveState(b->GetMachine(machine)) : nullptr;
         return s ? s->getName() : "(none)";
     }
     template <class R>
-    R* record(const char* name) {
+    R* record(const char* name, int machine = 0) {
         KxBehavior* b = actor(name)->GetBehavior(0);
-        return b ? static_cast<frame::Machine<R>*>(b->GetMachine(0))->lookupRecord(b) : nullptr;
+        return b ? static_cast<frame::Machine<R>*>(b->GetMachine(machine))->lookupRecord(b) : nullptr;
     }
     // The caught events, taken.
     std::vector<Caught> take() {

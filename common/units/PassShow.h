@@ -3,7 +3,8 @@
 // the direction tile and the levitator show: "on" while they wait, "neutral" for a little
 // over a second after each pass they accept, then "on" again. The show is written once for
 // any record that keeps the four fields both units keep: onActivity, neutralActivity
-// (counted activities), neutralShown and neutralTime.
+// (counted activities), neutralShown and neutralTime. Also the off state that the powered
+// units share (startNeutral, stopNeutral).
 #include <concepts>
 
 #include "ni/NiRefObject.h"
@@ -81,6 +82,25 @@ void endNeutralShow(R& r, KxBehavior* b) {
     stopSkillIn(self, r.neutralActivity);
     startSkillInto(self, r.onActivity, kOnSkill, kOnMode);
     r.neutralShown = false;
+}
+
+// The off state of the powered units (the anti-gravity device, the motor laser): "neutral"
+// played once while they wait for power, held in the record's neutralActivity.
+template <class R>
+concept NeutralRecord = requires(R& r) {
+    { r.neutralActivity } -> std::convertible_to<KxSkill*>;
+};
+
+// Entry: "neutral" unless the record holds it already.
+template <NeutralRecord R>
+void startNeutral(R& r, KxBehavior* b) {
+    startSkillInto(b->getActor(), r.neutralActivity, kNeutralSkill, kNeutralMode);
+}
+
+// Exit: "neutral" stops and the record lets go of it.
+template <NeutralRecord R>
+void stopNeutral(R& r, KxBehavior* b) {
+    stopSkillIn(b->getActor(), r.neutralActivity);
 }
 
 // Reset: every activity ends and "on" starts afresh.

@@ -42,6 +42,15 @@ bool isRopeCutterType(const char* typeCode) {
     return typeCode && (std::strcmp(typeCode, "W7120") == 0 || std::strcmp(typeCode, "W7122") == 0);
 }
 
+bool isPropelledObject(const KxActor* actor) {
+    static constexpr const char* kObjectTypes[] = {"W7124", "W7031b", "W7148", "W7123", "W7196", "W7075", "Z0001"};
+    if (!actor) return false;
+    if (isCrewMember(actor)) return true;
+    for (const char* type : kObjectTypes)
+        if (std::strcmp(actor->GetTypeName(), type) == 0) return true;
+    return false;
+}
+
 NiAVObject* isPlungerNode(NiAVObject* node) {
     for (NiAVObject* n = node; n; n = n->GetParent())
         if (passesPlungerTest(n)) return n;

@@ -36,6 +36,9 @@ bool isUnitType(const char* typeCode);
 bool isConnectionType(const char* typeCode);
 // The two units that cut a rope (whole code).
 bool isRopeCutterType(const char* typeCode);
+// What the turbo tube and the anti-gravity device move: a crew member, or an object of one of
+// seven types (whole code); false for null.
+bool isPropelledObject(const KxActor* actor);
 
 // ---------------------------------------------------------------- plungers
 // The node itself when its name begins with "Plunger" and is at most 8 characters long, else
