@@ -2,6 +2,7 @@
 // (grid, surfaces, overlaps, seats, carriers, the toolbox), the actor info texts, the
 // toolbox (its files, pages, cells and units) and the editor's unit and space browsers.
 #include "GameFlowScene.h"
+#include "stagecore/KxInput.h"
 
 #include <functional>
 
@@ -507,6 +508,34 @@ TEST_F(BuiltToolBox, TheInstalledFilesMakeTheCategoryButtonsAndAShortListStandsC
     EXPECT_FALSE(toolBox->cellText(9)->IsShown());
     EXPECT_FALSE(KxUIManager::GetButton("TBCatBut0")->IsShown());
     EXPECT_FALSE(KxUIManager::GetButton("TBDragBut9")->IsShown());
+}
+
+// The pointer's own press on a category button reaches the toolbox through the input
+// machine (50), and a drag from a cell begins with 55 once the pointer leaves the cell.
+TEST_F(BuiltToolBox, ThePointersPressAndDragReachTheToolBox) {
+    startWithToolBox();
+    ASSERT_TRUE(KxUIManager::PointAt("TBCatBut2"));
+    KxMouse::ButtonDown(1);
+    KxEventManager::Drain();
+    KxMouse::ButtonUp(1);
+    KxEventManager::Drain();
+    EXPECT_EQ(toolBox->getCurrentCategory(), 2);
+
+    TraceText trace({.guards = false});
+    ASSERT_TRUE(KxUIManager::PointAt("TBDragBut9"));
+    KxMouse::ButtonDown(1);
+    KxEventManager::Drain();
+    KxMouse::Move(0.5f, 0.6f);
+    KxEventManager::Drain();
+    KxMouse::Move(0.55f, 0.6f);  // a drag begins once
+    KxEventManager::Drain();
+    KxMouse::ButtonUp(1);
+    KxEventManager::Drain();
+    Lines ui;
+    for (const std::string& l : trace.Take())
+        if (l.rfind("ui ", 0) == 0) ui.push_back(l);
+    EXPECT_EQ(std::count(ui.begin(), ui.end(), "ui press TBDragBut9"), 1) << ::testing::PrintToString(ui);
+    EXPECT_EQ(std::count(ui.begin(), ui.end(), "ui drag TBDragBut9"), 1);
 }
 
 TEST_F(BuiltToolBox, TheArrowsTurnFullPagesAndStopAtTheEnds) {

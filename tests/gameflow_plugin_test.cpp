@@ -387,14 +387,16 @@ TEST_F(GameFlowPlugin, TheScriptClicksPressesAndMoves) {
               "at 0 click NoSuchButton\n"
               "at 0.05 press 66\n"
               "at 0.05 release 70\n"
+              "at 0.08 drag GoStop 0.9 0.9\n"
               "at 0.1 move 0.25 0.75\n");
     std::string error;
     ASSERT_TRUE(game_->LoadScript(script, error)) << error;
     start();
     Capture capture;
     step(5);
-    EXPECT_EQ(capture.sent, (std::vector<int>{7, 54, 50000, 8, 1, 3, 50014, 9}));
+    EXPECT_EQ(capture.sent, (std::vector<int>{7, 50, 54, 50000, 8, 1, 3, 50014, 7, 50, 9, 55, 8, 9}));
     EXPECT_TRUE(capture.Has("ui click GoStop"));
+    EXPECT_TRUE(capture.Has("ui drag GoStop"));
     EXPECT_TRUE(capture.Has("no button NoSuchButton"));
     EXPECT_FLOAT_EQ(KxMouse::xPositionNDC, 0.25f);
     EXPECT_FLOAT_EQ(KxMouse::yPositionNDC, 0.75f);
@@ -403,7 +405,7 @@ TEST_F(GameFlowPlugin, TheScriptClicksPressesAndMoves) {
 TEST_F(GameFlowPlugin, BadScriptLinesAreRefusedWithTheirLine) {
     const std::string script = (dir_ / "bad.script").string();
     for (const char* line : {"at 1 click", "at 1 press 300", "at 1 press x", "at 1 move 0.5", "at -1 press 1",
-                             "at 1 wiggle 3", "at 1 event flow"}) {
+                             "at 1 wiggle 3", "at 1 event flow", "at 1 drag GoStop 0.5", "at 1 drag GoStop x 1"}) {
         writeFile(script, std::string("at 0 press 1\n") + line + "\n");
         std::string error;
         EXPECT_FALSE(game_->LoadScript(script, error)) << line;

@@ -144,13 +144,14 @@ bool Game::LoadScript(const std::string& path, std::string& error) {
         else if (kind == "click") ok = ok && l.size() == 4;
         else if (kind == "press" || kind == "release") ok = ok && l.size() == 4 && kxdata::ReadInt(l.fields[3], 0, 255, code);
         else if (kind == "move") ok = ok && l.size() == 5 && kxdata::ReadFloat(l.fields[3], e.x) && kxdata::ReadFloat(l.fields[4], e.y);
+        else if (kind == "drag") ok = ok && l.size() == 6 && kxdata::ReadFloat(l.fields[4], e.x) && kxdata::ReadFloat(l.fields[5], e.y);
         else ok = false;
         if (!ok) {
-            error = doc.Error(l, "at SECONDS event INSTANCE CODE, click ELEMENT, press KEY, release KEY or move X Y");
+            error = doc.Error(l, "at SECONDS event INSTANCE CODE, click ELEMENT, drag ELEMENT X Y, press KEY, release KEY or move X Y");
             return false;
         }
         e.kind = kind;
-        if (kind == "event" || kind == "click") e.target = l.fields[3];
+        if (kind == "event" || kind == "click" || kind == "drag") e.target = l.fields[3];
         e.code = static_cast<int>(code);
         script_.push_back(e);
     }
@@ -167,6 +168,15 @@ void Game::runScriptUntil(float time) {
                 KxMouse::ButtonDown(1);
                 KxEventManager::Drain();
                 KxUIManager::Click();
+                KxEventManager::Drain();
+                KxMouse::ButtonUp(1);
+            }
+        } else if (e.kind == "drag") {
+            // Press on the element, move to the point with the press held, release there.
+            if (KxUIManager::PointAt(e.target.c_str())) {
+                KxMouse::ButtonDown(1);
+                KxEventManager::Drain();
+                KxMouse::Move(e.x, e.y);
                 KxEventManager::Drain();
                 KxMouse::ButtonUp(1);
             }

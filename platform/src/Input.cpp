@@ -95,10 +95,17 @@ void KxMouse::RemoveRoutes(KxActor* actor) {
         std::erase_if(*list, [&](const Route& r) { return r.serial == actor->GetSerial(); });
 }
 
+// A left press that came down on a button, until it is released or has begun a drag.
+bool g_pressOnButton = false;
+
 void KxMouse::Move(float x, float y) {
     SetPosition(x, y);
     KxUIManager::m_OverButton = KxUIManager::ButtonAt(x, y);
     send(pick(routes().moves, [](int) { return true; }), new KxEvent(9));
+    if (g_pressOnButton && KxUIManager::m_OverButton != KxUIManager::m_ClickedButton) {
+        g_pressOnButton = false;
+        KxUIManager::DragBegin();
+    }
 }
 
 void KxMouse::ButtonDown(int mask) {
@@ -106,11 +113,13 @@ void KxMouse::ButtonDown(int mask) {
     if (code < 0) return;
     KxUIManager::m_ClickedButton = KxUIManager::m_OverButton;
     send(mouseRoute(routes().buttons, mask), new KxEvent(code));
+    if (mask == 1 && KxUIManager::m_ClickedButton) g_pressOnButton = KxUIManager::Press();
 }
 
 void KxMouse::ButtonUp(int mask) {
     const int code = downCode(mask);
     if (code < 0) return;
+    if (mask == 1) g_pressOnButton = false;
     send(mouseRoute(routes().buttons, mask), new KxEvent(code + 1));
 }
 
@@ -126,6 +135,7 @@ void KxMouse::Reset() {
     routes().doubleClicks.clear();
     SetPosition(0.5f, 0.5f);
     sensitivity = 0.5f;
+    g_pressOnButton = false;
 }
 
 void KxKeyboard::SetKeyRoute(int key, KxActor* actor, int priority) { setRoute(routes().keys, key, actor, priority); }

@@ -571,20 +571,27 @@ bool KxUIManager::PointAt(const char* name) {
     return true;
 }
 
-bool KxUIManager::Click() {
-    KxUIButton* b = m_ClickedButton;
+namespace {
+// One button event of the pressed button to the receiver, when the button takes it.
+bool sendButtonEvent(int code, const char* what) {
+    KxUIButton* b = KxUIManager::m_ClickedButton;
     if (!b) return false;
-    if (!m_UIEnabled || !b->IsEnabled() || !b->IsShown() || !b->IsClickable()) {
+    if (!KxUIManager::m_UIEnabled || !b->IsEnabled() || !b->IsShown() || !b->IsClickable()) {
         noteUi(b->GetName(), "ignored", b->GetStateName());
         return false;
     }
-    noteUi(b->GetName(), "click", b->GetStateName());
-    KxActor* receiver = UIEventRcvr.get();
+    noteUi(b->GetName(), what, b->GetStateName());
+    KxActor* receiver = KxUIManager::UIEventRcvr.get();
     if (!receiver || receiver->IsRemoved()) return false;
-    KxEventManager::SendEvent(receiver, new KxButtonEvent(54, KxMouse::xPositionNDC, KxMouse::yPositionNDC,
+    KxEventManager::SendEvent(receiver, new KxButtonEvent(code, KxMouse::xPositionNDC, KxMouse::yPositionNDC,
                                                           b->GetName(), b->GetStateName()));
     return true;
 }
+}  // namespace
+
+bool KxUIManager::Click() { return sendButtonEvent(54, "click"); }
+bool KxUIManager::Press() { return sendButtonEvent(50, "press"); }
+bool KxUIManager::DragBegin() { return sendButtonEvent(55, "drag"); }
 
 KxUIButton* KxUIManager::ButtonAt(float x, float y) {
     const auto& list = layout().buttons;

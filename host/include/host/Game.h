@@ -28,8 +28,10 @@ struct GameOptions {
 
 // One scripted input, at a time in seconds:
 //   at 1.5 event INSTANCE CODE      a plain event to an actor ("*": every actor)
-//   at 1.5 click ELEMENT            a left click on a named interface button: press (7),
-//                                   click (54 in its current state), release (8)
+//   at 1.5 click ELEMENT            a left click on a named interface button: press (7, then
+//                                   50), click (54 in its current state), release (8)
+//   at 1.5 drag ELEMENT X Y         a left press on the button (7, 50), the pointer moved to
+//                                   screen fractions X Y (9, then 55), release there (8)
 //   at 1.5 press KEY                a key goes down (1) or up (3), by virtual-key code
 //   at 1.5 release KEY
 //   at 1.5 move X Y                 the pointer moves to screen fractions (9)

@@ -29,10 +29,12 @@ public:
     static void RemoveRoutes(KxActor* actor);
 
     // --- framework side ---
-    // The pointer moves: the position, the button under it, event 9 to the move route.
+    // The pointer moves: the position, the button under it, event 9 to the move route; moving
+    // off the button a left press came down on begins a drag (55 to the interface's receiver).
     static void Move(float x, float y);
     // A button goes down (7 or 12) or up (8 or 13); a press also makes the button under the
-    // pointer the clicked one. Masks other than 1 and 4 raise nothing.
+    // pointer the clicked one, and a left press on a button raises 50 for it. Masks other
+    // than 1 and 4 raise nothing.
     static void ButtonDown(int mask);
     static void ButtonUp(int mask);
     static void DoubleClick(int mask);

@@ -312,6 +312,11 @@ public:
     // of its current state to the receiver, when the button is enabled, shown, clickable and
     // the interface takes clicks. False when nothing was sent.
     static bool Click();
+    // The other events of the button the latest press went to, on the same conditions: 50
+    // when the press comes down on it, 55 when the pointer moves away with the press held
+    // (a drag begins). False when nothing was sent.
+    static bool Press();
+    static bool DragBegin();
     // Finds the enabled, shown button under a point, for the pointer.
     static KxUIButton* ButtonAt(float x, float y);
     // Every button the manager holds, in the order made.
