@@ -173,17 +173,22 @@ protected:
     void sphereHit(const char* unit, const char* who) {
         send(actor(unit), new KxSphereHitEvent(who ? actor(who) : nullptr, nullptr, nullptr));
     }
-    // machine: its place in the behaviour (a behaviour of several machines).
-    std::string state(const char* name, int machine = 0) {
-        KxActor* a = actor(name);  // null once it has left the space
+    // machine: its place in the behaviour (a behaviour of several machines). The forms on an
+    // actor read one that may have left the space.
+    static std::string stateOf(KxActor* a, int machine = 0) {
         KxBehavior* b = a ? a->GetBehavior(0) : nullptr;
         KxParent* s = b ? b->GetActiveState(b->GetMachine(machine)) : nullptr;
         return s ? s->getName() : "(none)";
     }
     template <class R>
-    R* record(const char* name, int machine = 0) {
-        KxBehavior* b = actor(name)->GetBehavior(0);
+    static R* recordOf(KxActor* a, int machine = 0) {
+        KxBehavior* b = a ? a->GetBehavior(0) : nullptr;
         return b ? static_cast<frame::Machine<R>*>(b->GetMachine(machine))->lookupRecord(b) : nullptr;
+    }
+    std::string state(const char* name, int machine = 0) { return stateOf(actor(name), machine); }
+    template <class R>
+    R* record(const char* name, int machine = 0) {
+        return recordOf<R>(actor(name), machine);
     }
     // The caught events, taken.
     std::vector<Caught> take() {

@@ -63,15 +63,8 @@ protected:
         rope_ = actor("rope1");
         announce();
     }
-    Record* rec() {
-        KxBehavior* b = rope_->GetBehavior(0);
-        return b ? static_cast<frame::Machine<Record>*>(b->GetMachine(0))->lookupRecord(b) : nullptr;
-    }
-    std::string ropeState() {
-        KxBehavior* b = rope_->GetBehavior(0);
-        KxParent* s = b ? b->GetActiveState(b->GetMachine(0)) : nullptr;
-        return s ? s->getName() : "(none)";
-    }
+    Record* rec() { return recordOf<Record>(rope_); }
+    std::string ropeState() { return stateOf(rope_); }
     KxConnGeom* geometry() { return KxConnGeom::Of(rope_); }
     int children() {
         int n = 0;

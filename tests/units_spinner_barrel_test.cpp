@@ -55,15 +55,8 @@ protected:
         for (const char* far : {"far1", "far2"}) actor(far)->AddBehavior(new LogicalNotes(notes_));
     }
     // Read through the barrel itself: it may have left its space.
-    Record* rec() {
-        KxBehavior* b = barrel_->GetBehavior(0);
-        return b ? static_cast<frame::Machine<Record>*>(b->GetMachine(0))->lookupRecord(b) : nullptr;
-    }
-    std::string barrelState() {
-        KxBehavior* b = barrel_->GetBehavior(0);
-        KxParent* s = b ? b->GetActiveState(b->GetMachine(0)) : nullptr;
-        return s ? s->getName() : "(none)";
-    }
+    Record* rec() { return recordOf<Record>(barrel_); }
+    std::string barrelState() { return stateOf(barrel_); }
     void toBarrel(KxEvent* e) { send(barrel_, e); }
     void poll() { toBarrel(new KxEvent(kx::EV_TICK)); }
     void polls(int n) {

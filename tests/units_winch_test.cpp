@@ -63,15 +63,8 @@ protected:
         winch_ = actor("winch1");
         for (const char* far : {"far1", "far2"}) actor(far)->AddBehavior(new SwitchNotes(switches_));
     }
-    Record* rec() {
-        KxBehavior* b = winch_->GetBehavior(0);
-        return b ? static_cast<frame::Machine<Record>*>(b->GetMachine(0))->lookupRecord(b) : nullptr;
-    }
-    std::string winchState() {
-        KxBehavior* b = winch_->GetBehavior(0);
-        KxParent* s = b ? b->GetActiveState(b->GetMachine(0)) : nullptr;
-        return s ? s->getName() : "(none)";
-    }
+    Record* rec() { return recordOf<Record>(winch_); }
+    std::string winchState() { return stateOf(winch_); }
     void toWinch(KxEvent* e) { send(winch_, e); }
     void poll() { toWinch(new KxEvent(kx::EV_TICK)); }
     void beltSpeed(long speed) {

@@ -331,6 +331,10 @@ KxSkill* KxActor::GetActivity(int i) const {
     return (i >= 0 && i < GetNumActivities()) ? activities_[i].get() : nullptr;
 }
 
+void KxActor::SetAnimTime(float seconds) {
+    for (const NiPointer<KxSkill>& a : activities_) KxSkill::SetCurTime(a, seconds);
+}
+
 void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
     // What the skills move this update is the actor's velocity and its motion; a body's step
     // sets the velocity later. An actor no skill moves has no motion.

@@ -9,6 +9,7 @@
 #include "Internal.h"
 #include "data/DataFile.h"
 #include "rootcore/KxMessage.h"
+#include "rootcore/KxTrace.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
@@ -450,6 +451,14 @@ int KxSpace::Save(KxSpace* space, const char* name, bool overwrite) {
     std::string error;
     if (!kxdata::SaveAtomically(path, clean, error)) return fail(error);
     return 0;
+}
+
+void KxSpace::SetActorShadow(KxActor* actor, bool on) {
+    if (!actor || !kxtrace::On()) return;
+    KxTraceRecord r{KxTraceKind::Message};
+    r.actor = actor->GetInstanceName();
+    r.text = on ? "shadow on" : "shadow off";
+    kxtrace::Emit(r);
 }
 
 const std::string& KxSpace::LastError() { return g_lastError; }

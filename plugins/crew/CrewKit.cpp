@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "GroundProbe.h"
-#include "crt/KxRand.h"
 #include "ni/NiPick.h"
 #include "stagecore/KxIcam.h"
 #include "stagecore/KxSpace.h"
@@ -78,13 +77,6 @@ void restartAnimations(KxActor* self) {
     if (!self) return;
     for (int i = 0; i < self->GetNumActivities(); ++i)
         if (KxSkill* s = self->GetActivity(i)) s->Restart();
-}
-
-float randomUnit() { return static_cast<float>(kxcrt::rand()) * 3.0518509e-5f; }
-
-void reseedFromSpaceTime(const KxActor* self) {
-    constexpr unsigned kNoSpaceSeed = 69;
-    kxcrt::srand(self && self->space ? static_cast<unsigned>(static_cast<int>(self->space->elapsedTime)) : kNoSpaceSeed);
 }
 
 bool listed(const ActorList& list, const KxActor* a) { return std::find(list.begin(), list.end(), a) != list.end(); }

@@ -62,11 +62,6 @@ inline bool finished(KxBehavior* b, const Skill& field) { return field && finish
 // Every activity of the actor back to the start of its clip (the animation time set to 0).
 void restartAnimations(KxActor* self);
 
-// --- the one 15-bit generator of the runtime library
-// A value from 0 to 1: rand() times 1/32767 as a 32-bit float.
-float randomUnit();
-// Seeds the generator with the whole seconds of the actor's space time (69 without a space).
-void reseedFromSpaceTime(const KxActor* self);
 
 // --- event lists of other actors (not counted)
 bool listed(const ActorList& list, const KxActor* a);

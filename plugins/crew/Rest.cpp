@@ -8,6 +8,7 @@
 #include "stagecore/KxCollision.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxSpace.h"
+#include "world/Character.h"
 
 namespace crew {
 
@@ -41,7 +42,7 @@ bool isHeavy(const char* type) {
 
 void drawIdleLimit(R& r) {
     r.idleTime = 0.0f;
-    r.idleLimit = randomUnit() * kIdleLimitRange;
+    r.idleLimit = world::randomUnit() * kIdleLimitRange;
 }
 
 enum class StandForm { Rest, Lever };
@@ -79,8 +80,8 @@ void beginRest(R& r, B* b) {
     r.restTicks = 0;
     r.atRestPose = true;
     r.idleTime = 0.0f;
-    reseedFromSpaceTime(self);
-    randomUnit();  // the first draw after a seed is thrown away
+    world::reseed(self);
+    world::randomUnit();  // the first draw after a seed is thrown away
     r.idleLimit = kFirstIdleLimit;
     startSkill(self, r.atRestSkill, "at_rest", kHeld);
     if (r.inMainSpace) standOnGround(r, self, StandForm::Rest);
@@ -128,7 +129,7 @@ void chooseIdle(R& r, B* b) {
     r.atRestPose = false;
     self->RemoveAllActivities();
     releaseSkill(r.atRestSkill);
-    const double draw = randomUnit();
+    const double draw = world::randomUnit();
     const IdleBand* band = nullptr;
     for (const IdleBand& candidate : kIdleBands)
         if (draw >= candidate.from) {

@@ -9,6 +9,7 @@
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxSpace.h"
 #include "units/UnitProtocol.h"
+#include "world/Character.h"
 
 namespace crew {
 
@@ -57,9 +58,9 @@ struct FidgetCycle {
     void begin(KxActor* self) {
         startSkill(self, rest, restSkill, kHeld);
         waiting = true;
-        reseedFromSpaceTime(self);
-        randomUnit();
-        delay = randomUnit() * kFidgetRange;
+        world::reseed(self);
+        world::randomUnit();
+        delay = world::randomUnit() * kFidgetRange;
         timer = 0.0f;
     }
     void tick(KxActor* self) {
@@ -67,7 +68,7 @@ struct FidgetCycle {
         timer += self->space->frameTime;
         if (!(timer > delay)) return;
         stopSkill(self, rest);
-        delay = randomUnit() * kFidgetRange;
+        delay = world::randomUnit() * kFidgetRange;
         waiting = false;
         timer = 0.0f;
         startSkill(self, fidget, fidgetSkill, kOnce);

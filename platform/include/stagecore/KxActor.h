@@ -85,6 +85,8 @@ public:
     std::string GetDescription() const;
     int GetNumActivities() const { return static_cast<int>(activities_.size()); }
     KxSkill* GetActivity(int i) const;
+    // Every activity the actor holds stands at the time (seconds) into its clip.
+    void SetAnimTime(float seconds);
     // Advances every activity by dt (the update loop): motion, then the ends (19 queued).
     void AdvanceActivities(float dt, float elapsed);
 

@@ -146,6 +146,9 @@ public:
     bool GetEnvUseLightmaps() const { return envUseLightmaps_; }
     void SetEnvUseTextures(bool on) { envUseTextures_ = on; }
     bool GetEnvUseTextures() const { return envUseTextures_; }
+    // The actor's shadow on or off; the stand-in draws none, so the switch is recorded
+    // ("shadow on" / "shadow off" on the actor's line). Null is ignored.
+    void SetActorShadow(KxActor* actor, bool on);
 
 private:
     bool envUseShadows_ = true;

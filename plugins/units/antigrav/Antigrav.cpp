@@ -54,16 +54,6 @@ constexpr float kSetDownWeights = 2.0f;  // the field going off
 constexpr float kPropelHeight = 80.0f;
 constexpr float kPropelSpeed = 30.0f;
 
-// Besides crew members, the types the field takes, compared whole.
-constexpr const char* kLevitatedTypes[] = {"W7124", "W7123", "Z0001", "W7148", "W7031b", "W7075", "W7196"};
-
-bool isLevitated(const KxActor* a) {
-    if (units::isCrewMember(a)) return true;
-    for (const char* type : kLevitatedTypes)
-        if (std::strcmp(a->GetTypeName(), type) == 0) return true;
-    return false;
-}
-
 Lifted::iterator findLifted(Lifted& list, const KxActor* a) {
     return std::find_if(list.begin(), list.end(), [a](const NiPointer<KxActor>& held) { return held.get() == a; });
 }
@@ -94,7 +84,7 @@ void applyLevitation(KxActor* device, Lifted& list, float radius, float height, 
     const NiPoint3 p = device->GetWorldTranslate();
     int it = 0;
     while (KxActor* a = space->GetNextActor(&KxUnit::m_RTTI, it)) {
-        if (a == device || !isLevitated(a)) continue;
+        if (a == device || !units::isPropelledObject(a)) continue;
         if (!on) {
             auto listed = findLifted(list, a);
             if (listed == list.end()) continue;

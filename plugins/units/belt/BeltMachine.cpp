@@ -44,11 +44,7 @@ long beltSpeed(const KxActor* self) {
 // One event object to end 0, then end 1. An end that has left its space is not told: it is
 // being removed, and an event queued for it would outlive it.
 void tellEnds(Record& r, KxBehavior* b, EventEnum code) {
-    auto present = [&](int i) -> KxActor* {
-        KxActor* end = r.logic.GetActor(i);
-        return end && end->space ? end : nullptr;
-    };
-    units::sendToEach(b->getActor(), code, {present(0), present(1)});
+    units::sendToEach(b->getActor(), code, {units::presentActor(r.logic.GetActor(0)), units::presentActor(r.logic.GetActor(1))});
 }
 
 // The first two steps of every deletion: stopped, and both ends told. The belt's own 25

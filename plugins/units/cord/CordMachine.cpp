@@ -64,10 +64,7 @@ constexpr float kTooCloseToUp = 0.1f;
 
 // An end that has left its space is not told: it is being removed, and an event queued for
 // it would outlive it.
-KxActor* presentEnd(const Record& r, int index) {
-    KxActor* end = r.logic.GetActor(index);
-    return end && end->space ? end : nullptr;
-}
+KxActor* presentEnd(const Record& r, int index) { return units::presentActor(r.logic.GetActor(index)); }
 
 // The logic lets go of its ends, and with them of the nodes the spark ran between.
 void forgetEnds(Record& r) {

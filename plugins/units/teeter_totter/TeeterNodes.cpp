@@ -171,8 +171,7 @@ bool keepSeat(Record& r, B* b, int code) {
 // ---------------------------------------------------------------- orientation
 bool orientationGuard(Record& r, B* b, int code) {
     if (code != EV_ATTRIBUTE_CHANGED) return true;
-    const auto* e = KxEventCast<KxAttributeEvent>(b->getEvent());
-    return e && r.topNode && !r.tilting && std::strcmp(e->GetAttributeName(), kOrientation) == 0;
+    return r.topNode && !r.tilting && std::strcmp(units::changedAttributeName(b), kOrientation) == 0;
 }
 
 // The board turns to the side the attribute names, the rider follows to the lower seat, and

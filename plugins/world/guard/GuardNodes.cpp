@@ -10,7 +10,7 @@
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxSpace.h"
 #include "units/UnitProtocol.h"
-#include "world/StageShow.h"
+#include "world/Character.h"
 
 namespace guard {
 
@@ -32,7 +32,6 @@ constexpr double kFirstRestScale = 0.0009155552842799158;
 // Rest between idle variations: rand() as a value from 0 to 1, times 30 s.
 constexpr float kRandUnit = 3.051851e-5f;
 constexpr float kRestSpan = 30.0f;
-constexpr unsigned kSeedWithoutSpace = 69;
 constexpr float kTransformSpeed = 6.0f;
 constexpr int kHeld = 0;
 constexpr int kOnce = 4;
@@ -138,7 +137,7 @@ void enterAtRest(Record& r, KxBehavior* b) {
     r.restPolls = 0;
     r.heldActor = nullptr;
     r.resting = true;
-    kxcrt::srand(self && self->space ? static_cast<unsigned>(self->space->elapsedTime) : kSeedWithoutSpace);
+    world::reseed(self);
     kxcrt::rand();  // the first draw is thrown away: the second counts
     r.restWait = static_cast<float>(kxcrt::rand() * kFirstRestScale);
     start(self, r.restActivity, "at_rest", kHeld);
@@ -168,7 +167,7 @@ void exitTransform(Record& r, KxBehavior* b) {
     if (!self) return;
     self->SetAppCulled(false);
     self->SetSubTreeBVsEnabled(true);
-    world::setActorShadow(self->space, self, true);
+    if (self->space) self->space->SetActorShadow(self, true);
 }
 
 // ---------------------------------------------------------------- actions
@@ -197,7 +196,7 @@ void restPoll(Record& r, KxBehavior* b) {
 void hideTransformed(Record&, KxBehavior* b) {
     KxActor* self = b->getActor();
     if (!self) return;
-    world::setActorShadow(self->space, self, false);
+    if (self->space) self->space->SetActorShadow(self, false);
     self->SetAppCulled(true);
 }
 
@@ -208,7 +207,7 @@ void noteGoal(Record& r, KxBehavior*) { r.goalReached = true; }
 void guardReset(Record& r, KxBehavior* b) {
     KxActor* self = b->getActor();
     if (!self) return;
-    world::setAnimTime(self, 0.0f);
+    self->SetAnimTime(0.0f);
     self->Update();
     r.grabbedActors.clear();
     if (r.heldActor) self->DetachActor(r.heldActor);

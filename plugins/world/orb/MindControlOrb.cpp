@@ -14,7 +14,6 @@
 #include "stagecore/KxCollision.h"
 #include "stagecore/KxSpace.h"
 #include "units/UnitProtocol.h"
-#include "world/StageShow.h"
 
 namespace orb {
 
@@ -70,14 +69,14 @@ void enterReward(Record& r, KxBehavior* b) {
     if (!self) return;
     if (!r.rewardActivity) r.rewardActivity = self->AddSkill("reward", kOnce);
     sendOrbTaken(self);
-    world::setActorShadow(self->space, self, false);
+    if (self->space) self->space->SetActorShadow(self, false);
 }
 
 void exitReward(Record& r, KxBehavior* b) {
     KxActor* self = b->getActor();
     if (self) self->RemoveActivity(r.rewardActivity);
     r.rewardActivity = nullptr;
-    if (self) world::setActorShadow(self->space, self, true);
+    if (self && self->space) self->space->SetActorShadow(self, true);
 }
 
 // ---------------------------------------------------------------- actions
