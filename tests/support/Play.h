@@ -1,0 +1,48 @@
+#pragma once
+// A scenario as a player plays it: every real plug-in through the host, a level of data/levels
+// and its input script, nothing sent by the test. It reads the trace (each line stamped with
+// the time of its update) and the final state.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TimedTrace.h"
+#include "host/Game.h"
+
+class KxActor;
+class KxSpace;
+
+namespace testing_support {
+
+class PlayTest : public ::testing::Test {
+protected:
+    // Loads the plug-ins, the settings, the script (when given) and the level: names relative
+    // to data/levels/ (or to dataDir's levels/).
+    void Play(const std::string& level, const std::string& script = {}, const std::string& dataDir = KX_DATA_DIR);
+    // Updates until the game's clock reaches seconds; a failed update fails the test.
+    void Until(float seconds);
+    // The space named "MainSpace" that the game flow loaded, else the level's own space.
+    KxSpace* Space() const;
+    KxActor* Actor(const char* instance) const;
+    // The trace's lines that keep answers true for, each stamped "t.tt ".
+    template <class Keep>
+    std::vector<std::string> Lines(Keep keep) const {
+        return trace_->Stamped(keep);
+    }
+    std::vector<std::string> Lines() const {
+        return trace_->Stamped([](const std::string&) { return true; });
+    }
+    // Lines holding every one of the parts, in order of time.
+    std::vector<std::string> Matching(std::initializer_list<const char*> parts) const;
+    host::Game& Game() { return *game_; }
+    // Every scenario ends with no event dropped.
+    void TearDown() override;
+
+private:
+    std::unique_ptr<host::Game> game_;
+    std::unique_ptr<TimedTrace> trace_;
+};
+
+}  // namespace testing_support
