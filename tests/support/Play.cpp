@@ -16,7 +16,9 @@ void PlayTest::Play(const std::string& level, const std::string& script, const s
     std::string error;
     ASSERT_TRUE(game_->LoadPlugins(error)) << error;
     ASSERT_TRUE(game_->LoadSettings(error)) << error;
-    if (!script.empty()) ASSERT_TRUE(game_->LoadScript(dataDir + "/levels/" + script, error)) << error;
+    if (!script.empty()) {
+        ASSERT_TRUE(game_->LoadScript(dataDir + "/levels/" + script, error)) << error;
+    }
     trace_ = std::make_unique<TimedTrace>(*game_);
     ASSERT_TRUE(game_->LoadLevel(dataDir + "/levels/" + level, error)) << error;
 }
