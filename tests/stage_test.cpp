@@ -1,6 +1,7 @@
 // Actors, spaces, levels and the update loop, through the host's game with real plug-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,9 +15,11 @@
 #include "host/Game.h"
 #include "rootcore/KxEvent.h"
 #include "stagecore/KxActor.h"
+#include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxModel.h"
 #include "stagecore/KxSpace.h"
+#include "stagecore/KxUpdate.h"
 
 using testing_support::TestPluginDir;
 using testing_support::TraceOptions;
@@ -319,6 +322,32 @@ TEST_F(Stage, UpdateLoopOrder) {
         if (l.rfind("fire", 0) == 0 || l.rfind("done", 0) == 0 || l.rfind("skill", 0) == 0) got.push_back(l);
     EXPECT_EQ(got, (Lines{"fire MainState>MainState @56 k2", "fire MainState>MainState @56 k2", "skill wave end 4",
                           "fire Moving>Moving @19 k2", "done wave (wave)", "fire MainState>MainState @56 k2"}));
+}
+
+// The timer's phase starts with the first space of the update, so each run sees its first
+// 56 one period in, whatever ran before it: a new space starts it afresh even where it takes
+// the address of the space before (as the allocator often hands it out again).
+TEST(UpdateTimer, ANewSpaceStartsThePhaseAfreshEvenAtTheOldOnesAddress) {
+    alignas(KxSpace) unsigned char storage[sizeof(KxSpace)];
+    const float dt = 0.05f;  // two updates a period
+    auto timersIn = [&](KxSpace* space, int updates) {
+        TraceText trace({.guards = false});
+        for (int i = 0; i < updates; ++i) EXPECT_TRUE(KxUpdateSpace(space, dt));
+        const Lines lines = trace.Take();
+        return std::count(lines.begin(), lines.end(), std::string("send * @56"));
+    };
+    struct Run {
+        int updates;
+        long timers;
+    };
+    // Runs that end half-way through a period, then one that starts on a whole one.
+    for (const Run run : {Run{1, 0}, Run{3, 1}, Run{4, 2}}) {
+        SCOPED_TRACE(run.updates);
+        auto* space = new (storage) KxSpace();
+        EXPECT_EQ(timersIn(space, run.updates), run.timers);
+        space->~KxSpace();
+    }
+    KxDirector::instance()->Reset();
 }
 
 TEST_F(Stage, SavedLevelLoadsBackIdentically) {

@@ -48,7 +48,11 @@ std::string PuzActorRecord::AttributeString() const {
 }
 
 // ---------------------------------------------------------------- KxSpace
-KxSpace::KxSpace() = default;
+namespace {
+std::uint64_t g_nextSpaceSerial = 1;
+}  // namespace
+
+KxSpace::KxSpace() : serial_(g_nextSpaceSerial++) {}
 KxSpace::~KxSpace() {
     for (auto& a : actors_)
         if (a->space == this) a->space = nullptr;

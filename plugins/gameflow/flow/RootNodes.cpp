@@ -18,6 +18,7 @@
 #include "flow/Tools.h"
 #include "flow/Voice.h"
 #include "interface/ControlPanel.h"
+#include "interface/EditorKeys.h"
 #include "ni/NiA3dSound.h"
 #include "interface/PanelButtons.h"
 #include "interface/UnitMenu.h"
@@ -106,6 +107,7 @@ void startRun(R& r, B* b) {
     disableAndHide(r.lockButton.get());
     disableAndHide(r.modeButton.get());
     puzzleRunning = true;
+    goalKeySent = false;
     enable("GoStop");
     disableAndHide("Menu");
     if (smartCamOn) {
