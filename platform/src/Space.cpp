@@ -505,6 +505,7 @@ void KxDirector::Reset() {
     clock = 0.0f;
     floorHeight = -1000.0f;
     frameTime = 1.0f / 30.0f;
+    exitRequested = false;
     sceneRoot_ = new NiNode("SceneRoot");
     ResetView();
 }
