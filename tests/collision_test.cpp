@@ -861,7 +861,7 @@ struct TakeoverCase {
     const char* model;
     NiPoint3 runnerAt;
     float heading;  // the runner's turn about Z: 0 faces -Y, pi faces +Y
-    enum Setup { Plain, Hanging, NodeGone } setup;
+    enum Setup { Plain, Hanging, NodeGone, NoCrew } setup;
     int code;  // 0: a plain contact
     NiPoint3 point;
     const char* node;
@@ -897,6 +897,8 @@ const TakeoverCase kTakeovers[] = {
      TakeoverCase::Plain, 0, NiPoint3::ZERO, nullptr},
     {"ARunnerHangingOnThePieceIsNotTakenAgain", kSlideModel, {0, 10, 0}, 0.0f, TakeoverCase::Hanging, 0,
      NiPoint3::ZERO, nullptr},
+    {"AUnitRollingIntoAPieceIsAPlainContact", kLeverModel, {0, -30, 0}, kPi, TakeoverCase::NoCrew, 0, NiPoint3::ZERO,
+     nullptr},
     {"APieceWhoseNodeIsGoneIsAPlainContact", kLeverModel, {0, -30, 0}, kPi, TakeoverCase::NodeGone, 0, NiPoint3::ZERO,
      nullptr},
 };
@@ -914,7 +916,7 @@ TEST_P(Takeovers, RaiseThePiecesEventOrNothing) {
     NiPointer<KxActor> piece = new KxUnit("PIECE", "piece");
     piece->ApplyModel(model);
     piece->SetTranslate({0, 0, 0});
-    NiPointer<KxActor> runner = new KxUnit("R4411", "runner");
+    NiPointer<KxActor> runner = new KxUnit(c.setup == TakeoverCase::NoCrew ? "W7057" : "R4411", "runner");
     runner->SetTranslate(c.runnerAt);
     runner->SetRotate(NiMatrix3(5, c.heading));
     space->AttachChild(piece);
@@ -960,50 +962,55 @@ TEST(Takeovers, ModelsReadTheirPieceLine) {
     }
 }
 
-// In a game: a walker that touches a carrier hears of the carry (once an update, while it
+// In a game: a crew member running into a carrier hears of the carry (once an update, while it
 // touches) and neither hears of a contact with it nor gives it one; ignoring the carrier, it
-// hears nothing; a body falling onto the carrier touches it as anything.
-const char* kCarrierAhead =
+// hears nothing. Another mover (a probe walking into a second carrier) and a body falling onto
+// it touch it as anything.
+const char* kCarriersAhead =
     "space T\n"
     "actor TESTENV env1 -\nend\n"
     "actor TESTCARRIER carrier -\nend\n"
-    "actor TESTPROBE walker\n  at 0 40 0\nend\n"
-    "actor TESTBALL ball -\n  at 100 0 100\nend\n"
-    "actor TESTCARRIER second -\n  at 100 0 0\nend\n";
+    "actor R4411 runner stage_probe\n  at 0 40 0\nend\n"
+    "actor TESTCARRIER second -\n  at 200 0 0\nend\n"
+    "actor TESTPROBE probe\n  at 200 40 0\nend\n"
+    "actor TESTBALL ball -\n  at 200 0 100\nend\n";
 
-TEST_F(Game, AWalkerTouchingACarrierHearsOfTheCarryInPlaceOfTheContact) {
-    load(kCarrierAhead);
-    for (const char* who : {"walker", "carrier", "ball", "second"}) record(who);
+TEST_F(Game, ACrewMemberRunningIntoACarrierHearsOfTheCarryInPlaceOfTheContact) {
+    load(kCarriersAhead);
+    for (const char* who : {"runner", "carrier", "second", "probe", "ball"}) record(who);
     actor("ball")->GetDynBody(true);
-    NiPointer<KxSkill> walk = actor("walker")->AddSkill("walk", 0);
-    steps(15);  // the booth's face is 10 ahead of the walker's body, 1 an update
-    const auto carries = seen("walker", 86);
+    NiPointer<KxSkill> run = actor("runner")->AddSkill("running", 18);
+    NiPointer<KxSkill> walk = actor("probe")->AddSkill("walk", 0);
+    steps(15);  // the booth's face is 10 ahead of the runner's prick (2 an update) and the probe (1)
+    const auto carries = seen("runner", 86);
     ASSERT_FALSE(carries.empty());
-    EXPECT_NEAR(carries.front().update, 10, 1);
-    for (int u = carries.front().update; u <= 15; ++u) ASSERT_EQ(seen("walker", 86, u).size(), 1u) << u;
+    EXPECT_NEAR(carries.front().update, 5, 1);
+    for (int u = carries.front().update; u <= 15; ++u) ASSERT_EQ(seen("runner", 86, u).size(), 1u) << u;
     EXPECT_EQ(carries.front().other, "carrier");
     EXPECT_EQ(carries.front().node, "drop");
     expectNear(carries.front().point, {1.5f, 0, 0}, 0.0f, "the carry time");
-    EXPECT_TRUE(seen("walker", 53).empty());
+    EXPECT_TRUE(seen("runner", 53).empty());
     EXPECT_TRUE(seen("carrier", 53).empty());
-    EXPECT_FALSE(seen("walker", 52).empty()) << "the floor is still felt";
-    // The falling ball is no runner: it lands on the other carrier and both hear of it.
+    EXPECT_FALSE(seen("runner", 52).empty()) << "the floor is still felt";
+    // The probe is no crew member, the ball no runner: both touch the second carrier.
     steps(20);
+    EXPECT_FALSE(seen("probe", 53).empty());
+    EXPECT_TRUE(seen("probe", 86).empty());
     EXPECT_FALSE(seen("ball", 53).empty());
-    EXPECT_FALSE(seen("second", 53).empty());
     EXPECT_TRUE(seen("ball", 86).empty());
-    // A walker that ignores the carrier hears nothing of it.
-    actor("walker")->IgnoreCollWith(actor("carrier"), true);
+    EXPECT_FALSE(seen("second", 53).empty());
+    // A runner that ignores the carrier hears nothing of it.
+    actor("runner")->IgnoreCollWith(actor("carrier"), true);
     log_.clear();
     steps(3);
-    EXPECT_TRUE(seen("walker", 86).empty());
-    EXPECT_TRUE(seen("walker", 53).empty());
+    EXPECT_TRUE(seen("runner", 86).empty());
+    EXPECT_TRUE(seen("runner", 53).empty());
     // Standing still it runs no more.
-    actor("walker")->IgnoreCollWith(actor("carrier"), false);
-    actor("walker")->RemoveActivity(walk);
+    actor("runner")->IgnoreCollWith(actor("carrier"), false);
+    actor("runner")->RemoveActivity(run);
     log_.clear();
     steps(3);
-    EXPECT_TRUE(seen("walker", 86).empty());
+    EXPECT_TRUE(seen("runner", 86).empty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The pieces a model makes (lever, slide, carrier) and the hit events a runner's touch raises.
 #include "stagecore/KxTakeover.h"
 
+#include <cstring>
+
 #include "stagecore/KxActor.h"
 #include "stagecore/KxModel.h"
 
@@ -14,6 +16,8 @@ NiPoint3 level(NiPoint3 v) {
 bool KxTakeoverOf(const KxActor* runner, KxActor* piece, KxTakeoverHit& out) {
     out = {};
     if (!runner || !piece || runner == piece || !piece->GetModel()) return false;
+    // Only crew members are taken over; a unit rolling into a piece bumps it as anything.
+    if (std::strncmp(runner->GetTypeName(), kTakeoverRunnerPrefix, 3) != 0) return false;
     const KxModelTakeover& t = piece->GetModel()->takeover;
     if (t.kind == KxModelTakeover::NONE) return false;
     // Already on it: what it rides on is no news.

@@ -8,9 +8,9 @@
 //   carry NODE SECONDS    the runner is held for SECONDS, then put at NODE facing its +Y
 //
 // The update's contact test (KxStepDynamics) asks this for every actor that an actor moving by
-// its skills touches: a touch of a piece raises the piece's event to the runner in place of
-// the pair's 53 (neither of the two hears of that touch otherwise). Bodies falling onto a piece
-// touch it as they touch anything.
+// its skills touches: a crew member's touch of a piece (its type code begins "R44") raises the
+// piece's event to it in place of the pair's 53 (neither of the two hears of that touch
+// otherwise). Bodies falling onto a piece, and other movers, touch it as they touch anything.
 #include "ni/NiPoint3.h"
 #include "rootcore/EventEnum.h"
 
@@ -29,9 +29,12 @@ struct KxTakeoverHit {
 };
 
 // What runner's touch of piece raises; false for a plain contact: no piece, an actor without
-// a piece line, a piece whose node is gone, or a runner already hanging on that piece.
+// a piece line, a piece whose node is gone, a runner that is no crew member or that already
+// hangs on that piece.
 bool KxTakeoverOf(const KxActor* runner, KxActor* piece, KxTakeoverHit& out);
 
+// The type codes of the runners that pieces take over (crew members, "R44...").
+constexpr const char* kTakeoverRunnerPrefix = "R44";
 // A runner meets a slide along it when its heading and the slide's way down, both on the
 // horizontal, lie within this cosine of each other.
 constexpr float kSlideAlongCos = 0.5f;
