@@ -45,8 +45,8 @@ void expectNear(const NiPoint3& got, const NiPoint3& want, float tolerance, cons
 
 // The puller runs along +Y into the door panel: the touch hands it the panel's lever (40); it
 // is taken to the grip, pulls twice, and its pull activates the panel, whose key goes on and
-// whose target, the door tagged "gate", unlocks and opens. It then rests at the grip, on the
-// floor.
+// whose target, the door tagged "gate", unlocks and opens. It then rests at the grip, set
+// down on the floor.
 TEST_F(PlayCrewPieces, ARunnerPullsTheDoorPanelsLeverAndThePanelOpensTheDoor) {
     Play("play_lever.lvl", "play_lever.script");
     Until(9.0f);
@@ -85,8 +85,10 @@ TEST_F(PlayCrewPieces, ARunnerPullsTheDoorPanelsLeverAndThePanelOpensTheDoor) {
     NiAVObject* grip = panel->GetObjectByName("grip");
     ASSERT_TRUE(grip);
     EXPECT_EQ(puller->GetParent(), grip);
-    expectNear(puller->GetWorldTranslate(), grip->GetWorldTranslate(), 1e-3f, "at the grip");
-    EXPECT_NEAR(puller->GetWorldTranslate().z, 0.0f, 1e-3f) << "on the floor";
+    // At the grip (2 above the floor: the panel stands on a mat), set down onto the floor.
+    const NiPoint3 onFloor(grip->GetWorldTranslate().x, grip->GetWorldTranslate().y, 0.0f);
+    EXPECT_NEAR(grip->GetWorldTranslate().z, 2.0f, 1e-4f);
+    expectNear(puller->GetWorldTranslate(), onFloor, 1e-3f, "at the grip, on the floor");
     expectNear(puller->GetWorldRotate() * -NiPoint3::UNIT_Y, NiPoint3::UNIT_Y, 1e-4f, "facing the panel");
 }
 

@@ -818,9 +818,7 @@ TEST_F(Road, BeltWhoseEndsAreBothRemovedSendsNothingToThem) {
 namespace {
 // What the unit drag does when it drops a crew member on the seat.
 void seat(KxActor* seatActor, KxActor* rider) {
-    seatActor->AttachActor(rider, static_cast<NiNode*>(seatActor->GetObjectByName("place_tilt_here")), false);
-    KxEventManager::SendEvent(seatActor, new KxActorEvent(rider, 74));
-    KxEventManager::Drain();
+    testing_support::PutOnSeat(seatActor, rider, static_cast<NiNode*>(seatActor->GetObjectByName("place_tilt_here")));
 }
 }  // namespace
 

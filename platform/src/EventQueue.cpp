@@ -117,6 +117,14 @@ void QueueFor(KxActor* actor, KxEventRef e) {
     state().queue.push_back({std::move(e), Target::Actor, actor->GetSerial(), nullptr});
 }
 void CountDropped(long n) { state().dropped += n; }
+
+void SendAsFramework(KxActor* actor, KxEvent* e) {
+    if (!e) return;
+    KxActor* previous = currentActor;
+    currentActor = nullptr;
+    KxEventManager::SendEvent(actor, e);
+    currentActor = previous;
+}
 }  // namespace kxinternal
 
 // ---------------------------------------------------------------- KxEventManager
