@@ -176,8 +176,8 @@ TEST_F(Demo, TheAdventureRunsFromTheHeadquartersThroughTheRoadToTheNextMission) 
         "31.63 send seat1 @74",  // the rider back on its seat, seated again
         "31.63 flow: send flow @50000",
         "31.63 seat1: send rider @65",
+        "31.63 rider: enter RideW7201State",  // seating settles before the run starts again
         "31.63 flow: send @space @43",
-        "31.63 rider: enter RideW7201State",
         "33.10 seat1: send rider @38",
         "33.87 rider: enter FallingState",
         "35.00 flow: send flow @50000",

@@ -115,8 +115,9 @@ void KxActor::RemoveBehaviors() {
     std::vector<KxBehavior*> gone;
     gone.swap(behaviours_);
     for (KxBehavior* b : gone) delete b;
-    kxinternal::CountDropped(static_cast<long>(pending_.size()));
+    // What was queued for it before it went is forgotten; a send after this is a drop.
     pending_.clear();
+    kxinternal::ForgetQueuedFor(serial_);
     activities_.clear();
 }
 
@@ -379,7 +380,7 @@ namespace {
 // 74 or 75 naming rider, to a seat whose behaviours still run.
 void tellSeat(KxActor* seat, KxActor* rider, EventEnum code) {
     if (!seat || seat->IsRemoved()) return;
-    kxinternal::SendAsFramework(seat, new (std::nothrow) KxActorNoticeEvent(rider, code));
+    kxinternal::SendSeating(seat, new (std::nothrow) KxActorNoticeEvent(rider, code));
 }
 
 struct WorldPose {

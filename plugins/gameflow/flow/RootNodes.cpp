@@ -20,6 +20,7 @@
 #include "interface/ControlPanel.h"
 #include "ni/NiA3dSound.h"
 #include "interface/PanelButtons.h"
+#include "interface/UnitMenu.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
@@ -217,14 +218,18 @@ const char* chooseSelect(R& r, B* b) {
     connectionToolTakesClick(r, b, actor, hit);
     return "DoSelect";
 }
-// The release after a press on a unit: a drag ends with its notice and sound. The unit menu
-// a plain click opens waits for the menu itself.
+// The release after a press on a unit: a drag ends with its notice and sound; a plain click
+// opens the unit's menu with its info text.
 const char* chooseDrop(R& r, B* b) {
     if (!selectedActor || selectedActor->IsKindOf(KxEnv::m_RTTI) || puzzleRunning) return "ToUnitSelected";
     if (r.dragMoved) {
         trainingNotice(b, 60017);
         sendEvent(b->getActor(), 50019);
         playUiSound(r.dragPlacedValid ? "DragValidSound" : "DragInvalidSound");
+    } else if (r.reopenUnitMenu && !r.connectionToolActive && r.unitMenu && r.unitMenu->open(selectedActor, false)) {
+        trainingNotice(b, kx::TRN_UNIT_MENU);
+        showActorInfo(true, false);
+        playUiSound("UnitMenuAppearSound");
     }
     return "ToUnitSelected";
 }
