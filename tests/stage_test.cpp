@@ -414,7 +414,16 @@ struct BadModel {
     const char* message;
 };
 const BadModel kBadModels[] = {
-    {"UnknownKey", "colour red\n", ":1: class, behaviour, node, skill, attr or support (not \"colour\")"},
+    {"UnknownKey", "colour red\n",
+     ":1: class, behaviour, node, skill, attr, support, lever, slide or carry (not \"colour\")"},
+    {"LeverWithoutNode", "lever\n", ":1: lever NODE"},
+    {"SlideTwoNodes", "node a -\nslide a a\n", ":2: slide NODE"},
+    {"LeverOfAnUnknownNode", "node a -\nlever grip\n", ":2: a node defined above (\"grip\" is not)"},
+    {"SlideBeforeItsNode", "slide a\nnode a -\n", ":1: a node defined above (\"a\" is not)"},
+    {"CarryWithoutTime", "node a -\ncarry a\n", ":2: carry NODE SECONDS (not negative)"},
+    {"CarryNegativeTime", "node a -\ncarry a -1\n", ":2: carry NODE SECONDS (not negative)"},
+    {"CarryTimeNotANumber", "node a -\ncarry a soon\n", ":2: carry NODE SECONDS (not negative)"},
+    {"TwoPieces", "node a -\nlever a\nslide a\n", ":3: one lever, slide or carry line per model"},
     {"SupportTwoCoordinates", "support 1 2\n", ":1: support X Y Z"},
     {"SupportNotANumber", "support 1 2 up\n", ":1: support X Y Z"},
     {"ForwardParent", "node a b\nnode b -\n", ":1: a parent node defined above (\"b\" is not)"},
