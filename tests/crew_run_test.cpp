@@ -526,6 +526,7 @@ TEST_F(CrewScene, RestsWithTheSameIdleChoicesOnEveryRunAndCelebratesAfterTheGoal
                   "10.00 right: skill listening_to_earphone start 4",
                   "10.00 right: send * @92",
                   "10.00 left: skill fidget_d stop 4",
+                  "10.00 left: send left @19",  // the stopped fidget ends
                   "10.00 left: skill listening_to_earphone start 4",
                   "14.00 left: skill listening_to_earphone end 4",
                   "14.00 right: skill listening_to_earphone end 4",
@@ -545,6 +546,7 @@ TEST_F(CrewScene, RestsWithTheSameIdleChoicesOnEveryRunAndCelebratesAfterTheGoal
                   "27.53 right: skill listening_to_earphone start 4",
                   "27.53 right: send * @92",
                   "27.53 left: skill fidget_b stop 4",
+                  "27.53 left: send left @19",
                   "27.53 left: skill listening_to_earphone start 4",
                   "31.53 left: skill listening_to_earphone end 4",
                   "31.53 right: skill listening_to_earphone end 4",
@@ -568,6 +570,7 @@ TEST_F(CrewScene, RestsWithTheSameIdleChoicesOnEveryRunAndCelebratesAfterTheGoal
                   "56.50 left: skill listening_to_earphone start 4",
                   "56.50 left: send * @92",
                   "56.50 right: skill fidget_b stop 4",
+                  "56.50 right: send right @19",
                   "56.50 right: skill listening_to_earphone start 4",
                   "60.10 left: exit RestState",
                   "60.10 left: skill listening_to_earphone stop 4",

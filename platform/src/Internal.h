@@ -18,6 +18,8 @@ void UnregisterActor(std::uint64_t serial);
 // Queues an event that waited for the actor's behaviours to start.
 void QueueFor(KxActor* actor, KxEventRef e);
 void CountDropped(long n);
+// True while a state's exit code runs (statecore keeps the count).
+bool InExitCode();
 // One record of a recorded device ("ui", "sound"): machine the device, from the element, to
 // the operation, and the whole line as the text, so a reader of messages sees "ui show GoStop".
 void NoteDevice(const char* device, const char* name, const char* op, const std::string& value);
