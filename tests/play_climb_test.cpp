@@ -1,0 +1,52 @@
+// The crew member climbs as a player sees it: the villain's ladder up a ledge, then the
+// villain's stairs up to a higher one, running on at each top; Go from the panel only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Play.h"
+#include "stagecore/KxActor.h"
+
+namespace {
+
+class ClimbPlay : public testing_support::PlayTest {
+protected:
+    NiPoint3 at(const char* who) { return Actor(who) ? Actor(who)->GetWorldTranslate() : NiPoint3(0, 0, -1000); }
+    // The crew member's state changes after Go, in order.
+    std::vector<std::string> path() {
+        std::vector<std::string> out;
+        for (const std::string& l : Matching({"climber: enter "}))
+            if (std::stod(l) >= 3.0) out.push_back(l.substr(l.find("enter ") + 6));
+        return out;
+    }
+};
+
+TEST_F(ClimbPlay, UpTheLadderAndTheStairsAndOnAtTheTop) {
+    Play("play_climb.lvl", "play_climb.script");
+    Until(2.9f);
+    ASSERT_TRUE(Actor("climber"));
+    const NiPoint3 start = at("climber");
+    EXPECT_NEAR(start.z, 0.0f, 1e-3f);
+    // The ladder: from its foot over its top onto the ledge, 100 up.
+    Until(7.2f);
+    const NiPoint3 overTheLadder = at("climber");
+    EXPECT_NEAR(overTheLadder.z, 100.0f, 1e-3f);
+    EXPECT_LT(overTheLadder.y, -10.0f);  // on the ledge, past its face
+    // The stairs: six steps up to the higher ledge, 50 more; then it runs on up there.
+    Until(13.0f);
+    const NiPoint3 end = at("climber");
+    EXPECT_NEAR(end.z, 150.0f, 1e-3f);
+    EXPECT_LT(end.y, -160.0f - 60.0f);  // over a second of running past the stairs' top
+    const std::vector<std::string> wanted = {
+        "RunningState",  "LadderState",    "LadderEntry", "LadderChoice", "LadderUpState", "LadderExit",
+        "RunningState",  "StairsState",    "StairsEntry", "StairsChoice", "StairsUpState", "StairsExit",
+        "RunningState",
+    };
+    EXPECT_EQ(path(), wanted);
+    // Six steps, each started when the one before ended.
+    EXPECT_EQ(Matching({"climber: skill stepup", " end "}).size(), 6u);
+    EXPECT_EQ(Matching({"climber: skill ladder_up end"}).size(), 1u);
+}
+
+}  // namespace
