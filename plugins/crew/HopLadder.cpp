@@ -66,7 +66,7 @@ void leaveLadder(R& r, B* b) {
 }
 
 // Down from a node high on the ladder, else up. Without a node there is no height to read:
-// up, and the climb leaves the crew member where it stands.
+// up, from where the crew member stands.
 const char* chooseLadder(R& r, B* b) {
     const auto* e = eventAs<KxHitEvent>(b);
     r.ladderActor = e ? e->GetActor() : nullptr;
