@@ -49,4 +49,36 @@ TEST_F(ClimbPlay, UpTheLadderAndTheStairsAndOnAtTheTop) {
     EXPECT_EQ(Matching({"climber: skill ladder_up end"}).size(), 1u);
 }
 
+// A block hangs over the ladder's top: its touch stops the climb, the stopped climb's 19
+// leaves the ladder, and the crew member, set down on the floor, turns away from the block
+// and runs on.
+TEST_F(ClimbPlay, ATouchStopsTheClimbAndItRunsOn) {
+    Play("play_climb_blocked.lvl", "play_climb_blocked.script");
+    Until(8.0f);
+    ASSERT_TRUE(Actor("climber"));
+    const std::vector<std::string> stopped = Matching({"climber: skill ladder_up stop 22"});
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_TRUE(Matching({"climber: skill ladder_up end"}).empty());  // it did not climb to the top
+    const double t = std::stod(stopped.front());
+    std::vector<std::string> then;
+    for (const std::string& l : Matching({"climber: "}))
+        if (std::stod(l) == t) then.push_back(l.substr(l.find(": ") + 2));
+    const std::vector<std::string> wanted = {
+        "fire LadderUpState>LadderUpState @53 k2",  // the block's touch
+        "skill ladder_up stop 22",
+        "send climber @19",
+        "fire LadderUpState>LadderExit @19 k0",
+        "exit LadderUpState",
+        "exit LadderState",
+        "enter LadderExit",
+    };
+    ASSERT_GE(then.size(), wanted.size());
+    EXPECT_EQ(std::vector<std::string>(then.begin(), then.begin() + static_cast<long>(wanted.size())), wanted);
+    EXPECT_FALSE(Matching({"climber: enter WallTurnState"}).empty());
+    EXPECT_EQ(path().back(), "RunningState");
+    const NiPoint3 end = at("climber");
+    EXPECT_NEAR(end.z, 0.0f, 1e-3f);
+    EXPECT_GT(end.y, 50.0f);  // back the way it came, away from the block
+}
+
 }  // namespace
