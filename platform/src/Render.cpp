@@ -327,7 +327,9 @@ void drawInterface(KxPicture& p) {
             continue;
         }
         const NiColor& outline = kind == "button" ? kButtonOutline : kind == "rectangle" ? kOtherOutline : kTextOutline;
-        const float l = std::min(x0, x1), r = std::max(x0, x1) - 1.0f, t = std::min(y0, y1), b = std::max(y0, y1) - 1.0f;
+        // Whole pixels: the edges of neighbouring elements meet without a gap or a float's wobble.
+        const float l = std::round(std::min(x0, x1)), r = std::round(std::max(x0, x1)) - 1.0f;
+        const float t = std::round(std::min(y0, y1)), b = std::round(std::max(y0, y1)) - 1.0f;
         if (kind != "string") {
             drawLine2d(p, l, t, r, t, outline);
             drawLine2d(p, r, t, r, b, outline);
