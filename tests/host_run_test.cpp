@@ -1,5 +1,6 @@
-// The director's pictures (SaveBuffer): a real BMP of what the camera sees, read back from the
-// file and checked at chosen pixels. The scene is one block seen from straight above.
+// A run in the host. The director's pictures (SaveBuffer): a real BMP of what the camera sees,
+// read back from the file and checked at chosen pixels; the scene is one block seen from
+// straight above. The run's end: the trace says why it ended.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "Harness.h"
+#include "TraceText.h"
 #include "host/Game.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
@@ -144,6 +146,33 @@ TEST_F(Pictures, AFileThatCannotBeWrittenIsAFailedSave) {
     EXPECT_FALSE(KxDirector::instance()->SaveBuffer((dir_ / "no-such-dir" / "x.bmp").c_str(), 0));
     EXPECT_FALSE(KxDirector::instance()->SaveBuffer("", 0));
     EXPECT_FALSE(fs::exists(dir_ / "no-such-dir"));
+}
+
+// The game asks its host to end the run (the director's exit flag): the run stops after that
+// update, and the trace says so; a run that uses its updates ends for the time.
+TEST_F(Pictures, ARunEndsWhenTheGameAsksOrItsUpdatesAreDone) {
+    struct Case {
+        bool exit;
+        int updates;
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, 3, "run ended time after 3 updates of 0.0333333351 s"},
+        {true, 3, "run ended exit the game asked to end after 1 updates"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        game_.reset();
+        game_ = std::make_unique<host::Game>(host::GameOptions{testing_support::TestPluginDir(), kData, 1.0f / 30.0f, c.updates});
+        std::string error;
+        ASSERT_TRUE(game_->LoadLevel((dir_ / "block.lvl").string(), error)) << error;
+        KxDirector::instance()->exitRequested = c.exit;
+        testing_support::TraceText trace;
+        ASSERT_TRUE(game_->Run(error)) << error;
+        EXPECT_EQ(game_->UpdatesDone(), c.exit ? 1 : c.updates);
+        ASSERT_FALSE(trace.Lines().empty());
+        EXPECT_EQ(trace.Lines().back(), c.line);
+    }
 }
 
 }  // namespace
