@@ -265,7 +265,7 @@ protected:
                                       kData + "/levels/demo_road.script", "--state", state.string(), "--seconds", "44",
                                       "--trace", (dir_ / "trace.jsonl").string(), "--shot",
                                       "13.9:" + (dir_ / "before_go.bmp").string(), "--shot",
-                                      "15.5:" + (dir_ / "launch.bmp").string()};
+                                      "16.5:" + (dir_ / "launch.bmp").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         Result r;
         r.outcome = run(args);
@@ -363,6 +363,8 @@ TEST_F(HostCliRoad, ThePicturesShowTheRoad) {
     const Seen seat = seen(r.beforeGo, "seat1"), rider = seen(r.beforeGo, "rider");
     EXPECT_LT(rider.y, seat.y);
     EXPECT_NEAR(rider.x, seat.x, 15.0);
+    // In the launch the seat has thrown it high over itself.
+    EXPECT_LT(seen(r.launch, "rider").y, seen(r.launch, "seat1").y - 60.0) << "in the air over the seat";
 }
 
 }  // namespace
