@@ -661,6 +661,113 @@ TEST_F(Gadget, FireLaserBeamStrikesWhatTheLevelPutsInItsWay) {
     KxEventManager::Drain();
 }
 
+// What a beam strikes that a moving body passes: collision objects hidden on purpose (a name
+// ending in "CollObj") and a rope's course; what both pass: ordinary hidden or nonsolid
+// nodes and the courses of belts. The beam runs along -Y 25 above the floor; a thing stands
+// at y -100 with one extra node 25 up, and the wall stands behind at -195.
+struct BeamRuleCase {
+    const char* name;
+    const char* parent;  // a node between the thing and the extra node; null for none
+    bool hideParent;
+    const char* node;  // the extra node, with a box of half size 3; null for none
+    bool hideNode;
+    char course;  // 'r' a rope's course, 'b' a belt's, 0 none: across the beam at courseHeight
+    float courseHeight;
+    const char* struck;  // the object the beam strikes: a name, "course", or "wall"
+    float hitY;
+};
+const BeamRuleCase kBeamRules[] = {
+    {"a visible node", nullptr, false, "plate", false, 0, 0, "plate", -97},
+    {"a hidden collision object", nullptr, false, "LaserCollObj", true, 0, 0, "LaserCollObj", -97},
+    {"whatever the case of its name", nullptr, false, "lasercollobj", true, 0, 0, "lasercollobj", -97},
+    {"a spent one too", nullptr, false, "WasLaserCollObj", true, 0, 0, "WasLaserCollObj", -97},
+    {"a node below a hidden collision object", "LaserCollObj", true, "fuse", false, 0, 0, "fuse", -97},
+    {"a hidden ordinary node", nullptr, false, "plate", true, 0, 0, "wall", -195},
+    {"a node below a hidden ordinary node", "arm", true, "plate", false, 0, 0, "wall", -195},
+    {"a collision object below a hidden ordinary node", "arm", true, "LaserCollObj", false, 0, 0, "wall", -195},
+    {"a nonsolid ordinary node", nullptr, false, "nonsolid_plate", false, 0, 0, "wall", -195},
+    {"a rope's course", nullptr, false, nullptr, false, 'r', 25, "course", -100},
+    {"a rope's course within reach", nullptr, false, nullptr, false, 'r', 26.4f, "course", -100},
+    {"a rope's course out of reach", nullptr, false, nullptr, false, 'r', 26.6f, "wall", -195},
+    {"a belt's course", nullptr, false, nullptr, false, 'b', 25, "wall", -195},
+};
+
+TEST_F(Gadget, ABeamStrikesHiddenCollisionObjectsAndRopesWhereBodiesPass) {
+    KxActor* laser = unit("laser", 0, 0, {});
+    KxActor* env = space()->envActor;
+    KxBeamLogic beam;
+    for (const BeamRuleCase& c : kBeamRules) {
+        SCOPED_TRACE(c.name);
+        KxActor* thing = unit("thing", 0, -100, {});
+        ASSERT_TRUE(thing);
+        NiNode* under = thing;
+        if (c.parent) {
+            under = new NiNode(c.parent);
+            under->SetTranslate(NiPoint3(0, 0, 25));
+            under->SetAppCulled(c.hideParent);
+            thing->AttachChild(under);
+        }
+        if (c.node) {
+            NiNode* n = new NiNode(c.node);
+            if (!c.parent) n->SetTranslate(NiPoint3(0, 0, 25));
+            NiCollisionVolume box;
+            box.type = NiCollisionVolume::BOX;
+            box.halfExtents = NiPoint3(3, 3, 3);
+            n->SetCollisionVolume(box);
+            n->SetAppCulled(c.hideNode);
+            under->AttachChild(n);
+        }
+        thing->Update();
+        // The course runs across the beam between two ends at x -30 and 30.
+        KxActor* connection = nullptr;
+        std::unique_ptr<KxConnLogic> logic;
+        if (c.course) {
+            const char* role = c.course == 'r' ? "RopeEnd" : nullptr;
+            KxActor* a = unit("end0", -30, -100, {{role ? role : "BeltSource", "Outlet"}});
+            KxActor* b = unit("end1", 30, -100, {{role ? role : "BeltSink", "Outlet"}});
+            for (KxActor* e : {a, b}) {
+                e->SetTranslate(NiPoint3(e->GetTranslate().x, -90, c.courseHeight - 10));
+                e->Update();
+            }
+            logic = makeLogic(c.course);
+            connection = space()->AddActor("TESTCONN", "connection");
+            ASSERT_TRUE(logic->Attach(a, "Outlet", space()));
+            ASSERT_TRUE(logic->Attach(b, "Outlet", space()));
+            logic->BuildGeom(connection, true);
+            ASSERT_TRUE(KxConnGeom::Of(connection));
+        }
+        const NiPoint3 origin(0, 0, 25), direction(0, -1, 0);
+        ASSERT_TRUE(beam.FireLaserBeam(laser, origin, direction));
+        const std::string struck = c.struck;
+        if (struck == "wall") {
+            EXPECT_EQ(beam.hitActor, env);
+            ASSERT_TRUE(beam.hitObject);
+            EXPECT_STREQ(beam.hitObject->GetName(), "wall");
+        } else if (struck == "course") {
+            EXPECT_EQ(beam.hitActor, connection);
+            EXPECT_EQ(beam.hitObject, KxConnGeom::Of(connection));
+        } else {
+            EXPECT_EQ(beam.hitActor, thing);
+            ASSERT_TRUE(beam.hitObject);
+            EXPECT_EQ(beam.hitObject->GetName(), struck);
+        }
+        EXPECT_NEAR(beam.hitPoint.y, c.hitY, 0.01f);
+        // A body's sweep along the same line keeps its rules: only the visible solid node
+        // stops it before the wall.
+        float fraction = 1.0f;
+        NiPoint3 normal, point;
+        KxActor* hitByBody = nullptr;
+        ASSERT_TRUE(space()->CollideSegment(origin, origin + direction * KxBeamLogic::RANGE, KxBeamLogic::RADIUS,
+                                            fraction, normal, point, hitByBody, laser));
+        const bool bodyStopsAtNode = c.node && !c.hideNode && !c.parent && std::string(c.node) == "plate";
+        EXPECT_EQ(hitByBody, bodyStopsAtNode ? thing : env);
+        for (const char* name : {"thing", "end0", "end1", "connection"})
+            if (KxActor* a = space()->GetActorByInstanceName(name)) space()->DelActor(a);
+        logic.reset();
+    }
+    KxEventManager::Drain();
+}
+
 // ---------------------------------------------------------------- surfaces and glow
 TEST_F(Gadget, SurfaceAnimationsRecordWhatTheyWouldShow) {
     KxActor* env = space()->envActor;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <strings.h>
+
 #include "CollisionIndex.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxCollision.h"
@@ -39,10 +41,21 @@ bool IsLevelActor(const KxSpace& space, const KxActor* a) {
     return a && (a == space.envActor || a->IsKindOf(KxEnv::m_RTTI));
 }
 
+bool IsCollisionObject(const NiAVObject* node) {
+    static constexpr char kSuffix[] = "CollObj";
+    constexpr std::size_t n = sizeof kSuffix - 1;
+    const char* name = node ? node->GetName() : nullptr;
+    const std::size_t length = name ? std::strlen(name) : 0;
+    return length >= n && strcasecmp(name + length - n, kSuffix) == 0;
+}
+
 Lineage TraceUp(const NiAVObject* node, const NiAVObject* root, const KxActor* ignore) {
     Lineage l;
     for (const NiAVObject* n = node; n; n = n->GetParent()) {
-        if (n->GetAppCulled()) l.culled = true;
+        if (n->GetAppCulled()) {
+            l.culled = true;
+            if (!IsCollisionObject(n)) l.hiddenPlain = true;
+        }
         if (std::strncmp(n->GetName(), "nonsolid", 8) == 0) l.nonsolid = true;
         if (ignore && n == ignore) l.underIgnore = true;
         if (!l.owner && n->IsKindOf(KxActor::m_RTTI)) l.owner = const_cast<KxActor*>(static_cast<const KxActor*>(n));
@@ -356,7 +369,7 @@ bool Sweep(KxSpace& space, const SweepQuery& q, SweepResult& out) {
     bool any = false;
     float bestFacing = 0.0f, bestDepth = 0.0f;
     for (const Item& item : items) {
-        if (!IsSolid(item)) continue;
+        if (q.beam ? !IsStruckByBeam(item) : !IsSolid(item)) continue;
         KxActor* owner = item.lineage.owner;
         if (q.pairsOf && owner && owner != q.pairsOf && q.pairsOf->IsIgnoringCollWith(owner)) continue;
         kxgeom::SweepHit h;

@@ -45,6 +45,10 @@ class KxConnGeom : public NiNode {
     float phase = 0.0f;            // belt nodes' travel, in [0, 1)
     int pulleyTurns = 0;           // rope OrientPulleys calls
     std::string look = "plain";    // "plain", or a rope's "taut" / "slack"
+    // A rope's course: no volume, yet beams strike it (belts and cords they pass).
+    bool struckByBeams = false;
+    // How near a beam's axis must come to the course to strike it.
+    static constexpr float ROPE_RADIUS = 1.0f;
 };
 
 class KxConnLogic {
