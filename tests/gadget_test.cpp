@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Harness.h"
 #include "gadgetcore/KxBeamLogic.h"
@@ -17,9 +18,13 @@
 #include "gadgetcore/KxTextureAnim.h"
 #include "host/Game.h"
 #include "ni/NiProperty.h"
+#include "rootcore/KxEvent.h"
 #include "stagecore/KxActor.h"
+#include "stagecore/KxCollision.h"
 #include "stagecore/KxEventManager.h"
+#include "stagecore/KxModel.h"
 #include "stagecore/KxSpace.h"
+#include "statecore/Statecore.h"
 
 namespace {
 
@@ -766,6 +771,144 @@ TEST_F(Gadget, ABeamStrikesHiddenCollisionObjectsAndRopesWhereBodiesPass) {
         logic.reset();
     }
     KxEventManager::Drain();
+}
+
+// ---------------------------------------------------------------- cutters
+// Notes the cuts (67) its actor is told of.
+struct Cut {
+    std::string cutter, object;
+    NiPoint3 point;
+};
+class CutRecorder : public KxBehavior {
+public:
+    explicit CutRecorder(std::vector<Cut>& log) : log_(log) {}
+    void processEvent(KxEvent* e) override {
+        if (e->GetCode() != 67) return;
+        const auto* h = KxEventCast<KxHitEvent>(e);
+        ASSERT_TRUE(h);
+        log_.push_back({h->GetActor() ? h->GetActor()->GetInstanceName() : "",
+                        h->GetObject() ? h->GetObject()->GetName() : "", h->GetPoint()});
+    }
+
+private:
+    std::vector<Cut>& log_;
+};
+
+// A rope's course runs along X from (-30, -100, 20) to (30, -100, 20); a cutter stands near
+// it. The upright W7120's edge rises from 2 to 62 above its origin; the level blade of the
+// W7122 runs 40 wide along its X, 30 above its origin.
+struct CutCase {
+    const char* name;
+    const char* type;
+    NiPoint3 at;
+    float turn;  // about the vertical
+    bool cut;
+};
+const CutCase kCuts[] = {
+    {"an upright edge through the span", "W7120", {0, -100, 0}, 0, true},
+    {"an edge within reach beside it", "W7120", {10, -109.5f, 0}, 0, true},
+    {"an edge out of reach beside it", "W7120", {10, -110.5f, 0}, 0, false},
+    {"an edge wholly above it", "W7120", {0, -100, 19}, 0, false},
+    {"an edge on its line beyond its end", "W7120", {45, -100, 0}, 0, false},
+    {"a level edge along the span", "W7122", {0, -100, -10}, 0, false},
+    {"a level edge turned across it", "W7122", {0, -100, -10}, 1.5707963f, true},
+    {"no edge at all", "TESTUNIT", {0, -100, 0}, 0, false},
+};
+
+class Cuts : public Gadget {
+protected:
+    // The two ends and the course of a rope (or a belt) between them, watched for cuts.
+    void lay(char kind = 'r') {
+        KxActor* a = unit("end0", -30, -90, {{kind == 'r' ? "RopeEnd" : "BeltSource", "Outlet"}});
+        KxActor* b = unit("end1", 30, -90, {{kind == 'r' ? "RopeEnd" : "BeltSink", "Outlet"}});
+        for (KxActor* e : {a, b}) {
+            e->SetTranslate(e->GetTranslate() + NiPoint3(0, 0, 10));
+            e->Update();
+        }
+        logic_ = makeLogic(kind);
+        rope_ = space()->AddActor("TESTCONN", "rope");
+        ASSERT_TRUE(logic_->Attach(a, "Outlet", space()));
+        ASSERT_TRUE(logic_->Attach(b, "Outlet", space()));
+        logic_->BuildGeom(rope_, true);
+        rope_->AddBehavior(new CutRecorder(cuts_));
+    }
+    KxActor* cutter(const char* type, const NiPoint3& at, float turn = 0.0f) {
+        KxActor* c = unit("cutter", at.x, at.y, {}, type);
+        c->SetTranslate(at);
+        c->SetRotate(KxAxisAngleRotation(NiPoint3(0, 0, 1), turn));
+        c->Update();
+        return c;
+    }
+    void test() {
+        KxTestCuts(space());
+        KxEventManager::Drain();
+    }
+    void TearDown() override {
+        rope_ = nullptr;
+        logic_.reset();
+        Gadget::TearDown();
+    }
+    std::unique_ptr<KxConnLogic> logic_;
+    KxActor* rope_ = nullptr;
+    std::vector<Cut> cuts_;
+};
+
+TEST_F(Cuts, ACourseCrossingACuttersEdgeWithinReachIsCut) {
+    lay();
+    for (const CutCase& c : kCuts) {
+        SCOPED_TRACE(c.name);
+        cuts_.clear();
+        KxActor* blade = cutter(c.type, c.at, c.turn);
+        test();
+        ASSERT_EQ(cuts_.size(), c.cut ? 1u : 0u);
+        if (c.cut) {
+            EXPECT_EQ(cuts_[0].cutter, "cutter");
+            EXPECT_EQ(cuts_[0].object, "Blade");
+            // The edge, from "Blade" to "BladeTip", in the world.
+            const NiPoint3 edge = blade->GetObjectByName("BladeTip")->GetWorldTranslate() -
+                                  blade->GetObjectByName("Blade")->GetWorldTranslate();
+            EXPECT_NEAR((cuts_[0].point - edge).Length(), 0.0f, 1e-4f);
+        }
+        space()->DelActor(blade);
+    }
+}
+
+TEST_F(Cuts, OnlyComingToCrossCutsAndOnlyRopesAreCut) {
+    lay();
+    KxActor* blade = cutter("W7120", {0, -100, 0});
+    test();
+    test();  // still crossing: no second cut
+    EXPECT_EQ(cuts_.size(), 1u);
+    blade->SetTranslate(NiPoint3(0, -150, 0));
+    blade->Update();
+    test();
+    EXPECT_EQ(cuts_.size(), 1u);
+    blade->SetTranslate(NiPoint3(0, -100, 0));
+    blade->Update();
+    test();  // back across it
+    EXPECT_EQ(cuts_.size(), 2u);
+    // The course taken off (as a broken rope sheds it) is not cut; laid again where it was,
+    // it still crosses the blade and is not cut anew (a rope mended across a blade stays
+    // whole until one of them moves).
+    rope_->DetachChild(KxConnGeom::Of(rope_));
+    test();
+    EXPECT_EQ(cuts_.size(), 2u);
+    logic_->BuildGeom(rope_, true);
+    test();
+    EXPECT_EQ(cuts_.size(), 2u);
+    // A fresh course laid across it is cut at once.
+    space()->DelActor(rope_);
+    for (const char* name : {"end0", "end1"}) space()->DelActor(space()->GetActorByInstanceName(name));
+    lay();
+    test();
+    EXPECT_EQ(cuts_.size(), 3u);
+    // A belt across the same blade is never cut.
+    space()->DelActor(rope_);
+    for (const char* name : {"end0", "end1"}) space()->DelActor(space()->GetActorByInstanceName(name));
+    cuts_.clear();
+    lay('b');
+    test();
+    EXPECT_TRUE(cuts_.empty());
 }
 
 // ---------------------------------------------------------------- surfaces and glow

@@ -213,6 +213,28 @@ void SpaceIndex::addEntry(KxSpace& space, std::uint32_t e, const kxgeom::Aabb* b
     out.push_back(item);
 }
 
+Approach ApproachOf(const NiPoint3& o, const NiPoint3& d, const NiPoint3& a, const NiPoint3& b) {
+    const NiPoint3 e = b - a, w = o - a;
+    const float dd = d * d, ee = e * e, de = d * e, dw = d * w, ew = e * w;
+    float s = 0.0f, t = 0.0f;
+    if (ee <= 1e-12f) {
+        s = dd > 0.0f ? std::clamp(-dw / dd, 0.0f, 1.0f) : 0.0f;
+    } else {
+        const float denom = dd * ee - de * de;
+        s = denom > 1e-12f * dd * ee ? std::clamp((de * ew - ee * dw) / denom, 0.0f, 1.0f) : 0.0f;
+        t = (de * s + ew) / ee;
+        if (t < 0.0f || t > 1.0f) {
+            t = std::clamp(t, 0.0f, 1.0f);
+            s = dd > 0.0f ? std::clamp((de * t - dw) / dd, 0.0f, 1.0f) : 0.0f;
+        }
+    }
+    Approach r;
+    r.along = s;
+    r.point = a + e * t;
+    r.distance = ((o + d * s) - r.point).Length();
+    return r;
+}
+
 float ReachOf(const NiAVObject& node) {
     const NiCollisionVolume& v = node.GetCollisionVolume();
     const float size = v.type == NiCollisionVolume::SPHERE ? std::fabs(v.radius) : v.halfExtents.Length();

@@ -55,6 +55,15 @@ inline bool IsStruckByBeam(const Item& i) {
            !i.lineage.underIgnore;
 }
 
+// Where two segments come nearest: along the first, from o by d (0..1), the point on the
+// second, from a to b, and how near.
+struct Approach {
+    float along = 0.0f;
+    NiPoint3 point;
+    float distance = 0.0f;
+};
+Approach ApproachOf(const NiPoint3& o, const NiPoint3& d, const NiPoint3& a, const NiPoint3& b);
+
 // How far a node's volume may reach from the node's world origin, whatever its rotation: a
 // cheap first test before the matrix work (not finite numbers pass it and fail later).
 float ReachOf(const NiAVObject& node);

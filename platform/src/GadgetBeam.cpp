@@ -32,35 +32,6 @@ std::vector<ScriptedHit>& scripts() {
     return list;
 }
 
-// Where along the segment from o by d (0..1) the segment from a to b comes nearest, and how
-// near: the closest points of two segments.
-struct Approach {
-    float along = 0.0f;  // on o..o+d
-    NiPoint3 point;      // on a..b
-    float distance = std::numeric_limits<float>::max();
-};
-Approach approach(const NiPoint3& o, const NiPoint3& d, const NiPoint3& a, const NiPoint3& b) {
-    const NiPoint3 e = b - a, w = o - a;
-    const float dd = d * d, ee = e * e, de = d * e, dw = d * w, ew = e * w;
-    float s = 0.0f, t = 0.0f;
-    if (ee <= 1e-12f) {
-        s = dd > 0.0f ? std::clamp(-dw / dd, 0.0f, 1.0f) : 0.0f;
-    } else {
-        const float denom = dd * ee - de * de;
-        s = denom > 1e-12f * dd * ee ? std::clamp((de * ew - ee * dw) / denom, 0.0f, 1.0f) : 0.0f;
-        t = (de * s + ew) / ee;
-        if (t < 0.0f || t > 1.0f) {
-            t = std::clamp(t, 0.0f, 1.0f);
-            s = dd > 0.0f ? std::clamp((de * t - dw) / dd, 0.0f, 1.0f) : 0.0f;
-        }
-    }
-    Approach r;
-    r.along = s;
-    r.point = a + e * t;
-    r.distance = ((o + d * s) - r.point).Length();
-    return r;
-}
-
 // The nearest rope course the beam from origin by delta meets before fraction: its actor, its
 // geometry node, the point on the course, and fraction moved up to it.
 bool strikeRopes(KxSpace& space, const KxActor* firer, const NiPoint3& origin, const NiPoint3& delta, float& fraction,
@@ -69,11 +40,11 @@ bool strikeRopes(KxSpace& space, const KxActor* firer, const NiPoint3& origin, c
     int it = 0;
     while (KxActor* a = space.GetNextActor(nullptr, it)) {
         KxConnGeom* geom = KxConnGeom::Of(a);
-        if (!geom || !geom->struckByBeams || geom->course.size() < 2) continue;
+        if (!geom || !geom->rope || geom->course.size() < 2) continue;
         const kxcoll::Lineage l = kxcoll::TraceUp(geom, &space, firer);
         if (!l.underRoot || l.hiddenPlain || l.underIgnore) continue;
         for (std::size_t i = 1; i < geom->course.size(); ++i) {
-            const Approach near = approach(origin, delta, geom->course[i - 1], geom->course[i]);
+            const kxcoll::Approach near = kxcoll::ApproachOf(origin, delta, geom->course[i - 1], geom->course[i]);
             if (near.distance > KxBeamLogic::RADIUS + KxConnGeom::ROPE_RADIUS || near.along >= fraction) continue;
             fraction = near.along;
             out = {near.along, near.point, NiPoint3::ZERO, geom, l.owner};
