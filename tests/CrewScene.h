@@ -105,10 +105,6 @@ protected:
         trace_ = std::make_unique<TimedTrace>(*game_);
         std::string error;
         ASSERT_TRUE(game_->LoadLevel(kData + "/levels/" + level + ".lvl", error)) << error;
-        int it = 0;
-        while (KxActor* a = space()->GetNextActor(nullptr, it))
-            KxEventManager::SendEvent(nullptr, new KxActorNoticeEvent(a, kx::EV_ACTOR_ADDED));
-        KxEventManager::Drain();
         if (script) {
             ASSERT_TRUE(game_->LoadScript(kData + "/levels/" + level + ".script", error)) << error;
         }

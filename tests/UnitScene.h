@@ -138,14 +138,6 @@ protected:
         while (KxActor* a = space()->GetNextActor(nullptr, it)) a->SendAttributeEvents();
         KxEventManager::Drain();
     }
-    // Every actor is announced as placed (17), as the framework does for what it places: the
-    // crew member sets up its ground probe then.
-    void announcePlaced() {
-        int it = 0;
-        while (KxActor* a = space()->GetNextActor(nullptr, it))
-            KxEventManager::SendEvent(nullptr, new KxActorNoticeEvent(a, kx::EV_ACTOR_ADDED));
-        KxEventManager::Drain();
-    }
     KxSpace* space() { return game_->Space(); }
     KxActor* actor(const char* name) { return space()->GetActorByInstanceName(name); }
     void steps(int n) {

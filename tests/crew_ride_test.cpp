@@ -42,14 +42,6 @@ protected:
 
 bool nearly(const NiPoint3& a, const NiPoint3& b, float tolerance) { return (a - b).Length() <= tolerance; }
 
-// What the unit drag does when it drops a crew member on the seat: the seat holds it at its
-// node and is told (74).
-void seatOn(KxActor* seat, KxActor* rider) {
-    seat->AttachActor(rider, static_cast<NiNode*>(seat->GetObjectByName("place_tilt_here")), false);
-    KxEventManager::SendEvent(seat, new KxActorEvent(rider, kx::EV_COMPOUND_ATTACH));
-    KxEventManager::Drain();
-}
-
 // What the main road shows: the states of every actor, the skills, the camera, the events
 // between actors (not the timer, not the notes of attributes) with the belt's speed, and the
 // crew member's steps on the bike.
@@ -73,8 +65,8 @@ TEST_F(CrewScene, ThePresserDrivesTheRoadAndTheSeatLaunchesTheRiderOntoTheGoal) 
     KxEventManager::Drain();
     KxActor* seat = actor("seat1");
     KxActor* rider = actor("rider");
-    seatOn(seat, rider);
-    // Aboard: it hangs at the seat's node, upright in the node's frame.
+    // The level puts the rider on the seat, which takes it aboard: it hangs at the seat's
+    // node, upright in the node's frame.
     crew::CrewRecord* r = record("rider");
     EXPECT_EQ(r->ridden, seat);
     EXPECT_EQ(rider->attachedTo, seat);
@@ -106,14 +98,6 @@ TEST_F(CrewScene, ThePresserDrivesTheRoadAndTheSeatLaunchesTheRiderOntoTheGoal) 
                   "0.00 rider: skill at_rest start 0",
                   "0.00 goal1: enter MainState",
                   "0.00 goal1: enter WatchState",
-                  "0.00 belt1: send bike1 @29",
-                  "0.00 belt1: send seat1 @29",
-                  "0.00 belt1: exit UnconnectedState",
-                  "0.00 belt1: enter AttachedState",
-                  "0.00 seat1: exit SetupState",
-                  "0.00 seat1: exit MainState",
-                  "0.00 seat1: enter MainState",
-                  "0.00 seat1: enter SetupState",
                   "0.00 seat1: send rider @65",
                   "0.00 rider: exit RestState",
                   "0.00 rider: skill at_rest stop 0",
@@ -125,6 +109,14 @@ TEST_F(CrewScene, ThePresserDrivesTheRoadAndTheSeatLaunchesTheRiderOntoTheGoal) 
                   "0.00 rider: enter UnitTypeChoice",
                   "0.00 rider: enter RideW7201State",
                   "0.00 rider: skill w7201_at_rest start 0",
+                  "0.00 belt1: send bike1 @29",
+                  "0.00 belt1: send seat1 @29",
+                  "0.00 belt1: exit UnconnectedState",
+                  "0.00 belt1: enter AttachedState",
+                  "0.00 seat1: exit SetupState",
+                  "0.00 seat1: exit MainState",
+                  "0.00 seat1: enter MainState",
+                  "0.00 seat1: enter SetupState",
                   "0.03 bike1: exit BikeStartState",
                   "0.03 bike1: enter BikeSetupChoice",
                   "0.03 bike1: enter BikeNeutralState",
@@ -206,6 +198,7 @@ TEST_F(CrewScene, ThePresserDrivesTheRoadAndTheSeatLaunchesTheRiderOntoTheGoal) 
                   "2.77 rider: enter FallingState",
                   "2.77 rider: skill w7201_off start 4",
                   "2.77 rider: camera action 30 type 1 for 0.00 s",
+                  "2.77 seat1: send rider @79",  // it left the seat (75); in flight it stays
                   "2.97 seat1: skill done end 20",
                   "3.37 rider: skill w7201_off end 4",
                   "3.37 rider: skill falling start 0",

@@ -586,14 +586,12 @@ TEST_F(CrewMain, GoTwiceThenResetClearsTheRunButNotTheCamera) {
 TEST_F(CrewMain, PlacementNotesTheMainSpaceOnlyForItsOwnActor) {
     crew::CrewRecord* r = recordOf(crew_);
     ASSERT_TRUE(r);
-    EXPECT_FALSE(r->inMainSpace);  // loaded, not placed
-    notice(kx::EV_ACTOR_ADDED, "tube");
-    EXPECT_FALSE(r->inMainSpace);
-    notice(kx::EV_ACTOR_ADDED, "crew");
-    EXPECT_TRUE(r->inMainSpace);  // the host's space is "MainSpace"
+    EXPECT_TRUE(r->inMainSpace);  // the level placed it in the host's "MainSpace"
     ASSERT_TRUE(r->groundPick);
     EXPECT_EQ(r->groundPick->GetTarget(), space());
     space()->SetName("Elsewhere");
+    notice(kx::EV_ACTOR_ADDED, "tube");
+    EXPECT_TRUE(r->inMainSpace);  // another actor's placement changes nothing
     notice(kx::EV_ACTOR_ADDED, "crew");
     EXPECT_FALSE(r->inMainSpace);
 }
@@ -636,8 +634,6 @@ TEST(CrewRecord, FreesItsGroundPickAndTheSpaceItHolds) {
         ASSERT_TRUE(game.Plugins().LoadFile(PluginDir() + "/r4411.so", error)) << error;
         ASSERT_TRUE(game.LoadLevel(kData + "/levels/crew_flat.lvl", error)) << error;
         KxActor* crew = game.Space()->GetActorByInstanceName("crew");
-        KxEventManager::SendEvent(crew, new KxActorNoticeEvent(crew, kx::EV_ACTOR_ADDED));
-        KxEventManager::Drain();
         ASSERT_TRUE(recordOf(crew) && recordOf(crew)->groundPick);
         EXPECT_EQ(recordOf(crew)->groundPick->GetTarget(), game.Space());
     }

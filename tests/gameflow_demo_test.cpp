@@ -77,12 +77,15 @@ bool story(const std::string& line) {
         "flow: enter PuzzleLoadingState", "flow: enter MainMenuState",   "flow: enter AdventureMenuState",
         "flow: enter LoadingScreenState", "flow: enter VillainIntroState", "flow: enter PlayIdleState",
         "flow: enter GoalState",          "flow: enter RewardMenuState", "flow: enter MenuFadeExitState",
+        "rider: enter RideW7201State",    "rider: enter FallingState",   "rider: enter LandingGoodState",
     };
-    static const char* const kSends[] = {" @43",    " @59",    " @90",    " @93",    " @94",   " @50000",
-                                         " @50032", " @50033", " @50038", " @50042", " @50094"};
+    static const char* const kSends[] = {" @38",    " @43",    " @59",    " @65",    " @74",    " @90",
+                                         " @93",    " @94",    " @50000", " @50032", " @50033", " @50038",
+                                         " @50042", " @50094"};
     for (const char* s : kStates)
         if (line == s) return true;
-    if (line.find(": send ") == std::string::npos) return false;
+    // The framework's own sends name no sender.
+    if (line.find(": send ") == std::string::npos && !line.starts_with("send ")) return false;
     return std::any_of(std::begin(kSends), std::end(kSends), [&](const char* code) { return line.ends_with(code); });
 }
 
@@ -92,6 +95,13 @@ TEST_F(Demo, TheAdventureRunsFromTheHeadquartersThroughTheRoadToTheNextMission) 
     KxActor* rider = actor("rider");
     ASSERT_TRUE(presser && rider) << "the road is loaded";
     const NiPoint3 presserAtGo = presser->GetWorldTranslate(), riderAtGo = rider->GetWorldTranslate();
+
+    // Aboard the seat until it launches; then in the air, off the seat.
+    until(15.4f);
+    EXPECT_EQ(rider->GetSeat(), actor("seat1"));
+    until(17.5f);
+    EXPECT_EQ(rider->attachedTo, nullptr);
+    EXPECT_GT(rider->GetWorldTranslate().z, riderAtGo.z + 50.0f) << "airborne";
 
     until(26.0f);
     const NiPoint3 goal = actor("goal1")->GetWorldTranslate();
@@ -138,6 +148,10 @@ TEST_F(Demo, TheAdventureRunsFromTheHeadquartersThroughTheRoadToTheNextMission) 
         "4.57 flow: enter AdventureMenuState",
         "6.00 flow: send flow @50042",
         "6.57 flow: enter PuzzleLoadingState",
+        // The road puts the rider on the eject seat: the framework seats it, the seat takes it aboard.
+        "9.20 send seat1 @74",
+        "9.20 seat1: send rider @65",
+        "9.20 rider: enter RideW7201State",
         "9.33 flow: send * @94",
         "9.33 flow: enter PlayIdleState",
         "9.33 flow: enter LoadingScreenState",
@@ -146,17 +160,26 @@ TEST_F(Demo, TheAdventureRunsFromTheHeadquartersThroughTheRoadToTheNextMission) 
         // Go, the goal, the reward menu.
         "14.00 flow: send flow @50000",
         "14.00 flow: send @space @43",
-        "19.00 goal1: send * @90",
-        "19.00 flow: enter GoalState",
-        "27.13 flow: enter RewardMenuState",
+        // The belt arms the seat, which launches the rider onto the stop tile.
+        "15.50 seat1: send rider @38",
+        "16.27 rider: enter FallingState",
+        "19.13 rider: enter LandingGoodState",
+        "19.13 goal1: send * @90",
+        "19.13 flow: enter GoalState",
+        "27.27 flow: enter RewardMenuState",
         // The instant replay: Stop, the poses back, Go again; the player stops it.
         "29.00 flow: send flow @50033",
         "29.57 flow: enter MenuFadeExitState",
         "31.60 flow: send flow @50000",
         "31.60 flow: enter PlayIdleState",
         "31.60 flow: send @space @59",
+        "31.63 send seat1 @74",  // the rider back on its seat, seated again
         "31.63 flow: send flow @50000",
+        "31.63 seat1: send rider @65",
+        "31.63 rider: enter RideW7201State",  // seating settles before the run starts again
         "31.63 flow: send @space @43",
+        "33.10 seat1: send rider @38",
+        "33.87 rider: enter FallingState",
         "35.00 flow: send flow @50000",
         "35.00 flow: send flow @50094",
         "35.00 flow: enter RewardMenuState",

@@ -10,6 +10,7 @@
 #include "Harness.h"
 #include "TraceText.h"
 #include "data/DataFile.h"
+#include "gadgetcore/KxCompoundLogic.h"
 #include "host/Game.h"
 #include "rootcore/KxEvent.h"
 #include "stagecore/KxActor.h"
@@ -214,6 +215,95 @@ TEST_F(Stage, AttachKeepsWorldOrLocalPoseAndDetachKeepsWorld) {
     EXPECT_NEAR((rider->GetTranslate() - NiPoint3(1, 2, 3)).Length(), 0.0f, 1e-6f);
     KxEventManager::Drain();
     EXPECT_TRUE(trace.Lines().empty());  // attaching raises nothing
+}
+
+// Seating is the framework's: an actor that comes to hang on a unit whose seat list names its
+// type is seated and the unit told (74); a seated actor that leaves the unit by any path is
+// announced (75). Other attachments, and moves between a unit's nodes, raise nothing.
+struct SeatCase {
+    const char* name;
+    const char* list;  // the seats' lists; null: none
+    void (*play)(KxActor* seatA, KxActor* seatB, KxActor* rider, KxSpace* space);
+    Lines told;  // what the framework sent (to whom and the code)
+    bool seatedOnA;
+};
+NiNode* handOf(KxActor* a) { return static_cast<NiNode*>(a->GetObjectByName("hand")); }
+const SeatCase kSeats[] = {
+    {"ATypeOnTheListIsSeated", "TESTPROBE", [](KxActor* a, KxActor*, KxActor* r, KxSpace*) { a->AttachActor(r, handOf(a), true); },
+     {"send seatA @74"}, true},
+    {"ATypeOffTheListIsOnlyCarried", "R4411", [](KxActor* a, KxActor*, KxActor* r, KxSpace*) { a->AttachActor(r, nullptr, true); },
+     {}, false},
+    {"AUnitWithoutAListOnlyCarries", nullptr, [](KxActor* a, KxActor*, KxActor* r, KxSpace*) { a->AttachActor(r, nullptr, true); },
+     {}, false},
+    {"AnotherNodeOfTheSameSeatRaisesNothing", "TESTPROBE",
+     [](KxActor* a, KxActor*, KxActor* r, KxSpace*) {
+         a->AttachActor(r, handOf(a), true);
+         a->AttachActor(r, nullptr, true);
+     },
+     {"send seatA @74"}, true},
+    {"DetachedItLeaves", "TESTPROBE",
+     [](KxActor* a, KxActor*, KxActor* r, KxSpace*) {
+         a->AttachActor(r, nullptr, true);
+         a->DetachActor(r);
+     },
+     {"send seatA @74", "send seatA @75"}, false},
+    {"MovedToAnotherSeatItLeavesTheFirst", "TESTPROBE",
+     [](KxActor* a, KxActor* b, KxActor* r, KxSpace*) {
+         a->AttachActor(r, nullptr, true);
+         b->AttachActor(r, nullptr, true);
+     },
+     {"send seatA @74", "send seatA @75", "send seatB @74"}, false},
+    {"RemovedItLeaves", "TESTPROBE",
+     [](KxActor* a, KxActor*, KxActor* r, KxSpace* space) {
+         a->AttachActor(r, nullptr, true);
+         space->DelActor(r);
+     },
+     {"send seatA @74", "send * @24", "send seatA @75"}, false},
+    // The rider leaves the space with the seat it sits on, still seated; nobody is told.
+    {"ASeatRemovedWithItsRiderTellsNobody", "TESTPROBE",
+     [](KxActor* a, KxActor*, KxActor* r, KxSpace* space) {
+         a->AttachActor(r, nullptr, true);
+         space->DelActor(a);
+     },
+     {"send seatA @74", "send * @24"}, true},
+};
+class Seating : public Stage, public ::testing::WithParamInterface<SeatCase> {};
+TEST_P(Seating, TheFrameworkTellsTheSeatWhoComesAndGoes) {
+    const SeatCase& c = GetParam();
+    std::string error;
+    ASSERT_TRUE(load("space T\nactor TESTPROBE seatA\nend\nactor TESTPROBE seatB\n  at 50 0 0\nend\n"
+                     "actor TESTPROBE rider\n  at 0 50 0\nend\n",
+                     error))
+        << error;
+    KxActor* a = actor("seatA");
+    KxActor* b = actor("seatB");
+    KxActor* r = actor("rider");
+    // The seat lists the types it takes, as a seat unit keeps its list.
+    if (c.list)
+        for (KxActor* seat : {a, b}) seat->SetAttribute(KxCompoundLogic::COMPOUND_NAME, c.list, false);
+    NiPointer<KxActor> keepA(a), keepR(r);
+    TraceText trace({.guards = false, .actor = true});
+    c.play(a, b, r, game_->Space());
+    if (!a->IsRemoved()) KxEventManager::Drain();
+    Lines told;
+    for (const std::string& l : trace.Lines())
+        if (l.starts_with("send ")) told.push_back(l);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(r->GetSeat() == a, c.seatedOnA);
+}
+INSTANTIATE_TEST_SUITE_P(Table, Seating, ::testing::ValuesIn(kSeats), [](const auto& i) { return std::string(i.param.name); });
+
+// Whatever puts an actor in a space tells it so (17): a level's actors, and one added later.
+TEST_F(Stage, EveryPlacedActorIsToldItWasPlaced) {
+    TraceText trace({.guards = false, .actor = true});
+    std::string error;
+    ASSERT_TRUE(load(kTwoProbes, error)) << error;
+    ASSERT_TRUE(game_->Space()->AddActor("TESTPROBE", "p3")) << KxSpace::LastError();
+    KxEventManager::Drain();
+    Lines placed;
+    for (const std::string& l : trace.Lines())
+        if (l.ends_with(" @17")) placed.push_back(l);
+    EXPECT_EQ(placed, (Lines{"send env1 @17", "send p1 @17", "send p2 @17", "send p3 @17"}));
 }
 
 // The order of one update: poll, activities (19), timer (56), in one trace.

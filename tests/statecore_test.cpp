@@ -181,13 +181,25 @@ TEST(Delivery, PingPongHitsTheDrainBoundAndNamesTheCode) {
     EXPECT_EQ(KxEventManager::Pending(), 0u);
 }
 
-TEST(Delivery, EventForARemovedActorIsDroppedAndCounted) {
+// A removal forgets what was queued for the actor (a space that turns to the next level
+// drops nothing); a send that names an actor after its removal is a dangling pointer: dropped
+// and counted.
+TEST(Delivery, QueuedForARemovedActorIsForgottenSentAfterIsDroppedAndCounted) {
     Harness h("test_machine.so");
     KxActor* a = h.Spawn("a", "test_machine");
+    KxActor* b = h.Spawn("b", "test_machine");
     h.Drain();
-    KxEventManager::SendEvent(a, new KxEvent(1001));
-    h.Remove(a);
     const long before = KxEventManager::DroppedCount();
+    KxEventManager::SendEvent(a, new KxEvent(1001));
+    KxEventManager::SendEvent(b, new KxEvent(1001));
+    h.Remove(a);
+    EXPECT_EQ(KxEventManager::Pending(), 1u) << "only b's event is left";
+    h.Drain();
+    EXPECT_EQ(KxEventManager::DroppedCount(), before);
+    KxEventManager::SendEvent(a, new KxEvent(1001));
+    EXPECT_EQ(KxEventManager::DroppedCount(), before + 1);
+    EXPECT_EQ(KxEventManager::Pending(), 0u);
+    KxEventManager::SendEvent(nullptr, new KxEvent(1001));  // every actor: the removed one is not among them
     h.Drain();
     EXPECT_EQ(KxEventManager::DroppedCount(), before + 1);
 }

@@ -507,7 +507,6 @@ TEST_F(DeviceAndCrew, ACrewMemberOnAPoweredDeviceIsLiftedAndComesDownWhenThePowe
          "actor TESTUNIT gen1 -\n  at -150 0 0\n  attr ElectricSource s Outlet\nend\n"
          "actor CN6902 cord1\n  attr Actor1 s gen1-Outlet\n  attr Actor2 s dev1-Outlet\nend\n"
          "actor R4411 crew\n  at 0 0 10\nend\n");
-    announcePlaced();
     steps(1);
     announce();
     const auto trace = newTrace();

@@ -451,7 +451,6 @@ TEST_F(LaserAndCrew, ACrewMemberRunningIntoTheFiringBeamIsZapped) {
          "actor CN6901 belt1\n  attr Actor1 s gen1-BeltNode\n  attr Actor2 s laser1-BeltNode\nend\n"
          "actor R4411 crew\n  at 0 100 0\nend\n");
     place("laser1", {-100, 0, 0}, -kQuarter);  // the beam runs along +X, 15 above the floor
-    announcePlaced();
     announce();
     steps(1);
     const auto trace = newTrace();

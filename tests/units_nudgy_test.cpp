@@ -135,10 +135,8 @@ protected:
     // What the drag does when it drops a crew member on the seat: it hangs there, the nudgy is told.
     void seat(const char* who) {
         KxActor* c = actor(who);
-        actor("nudgy1")->AttachActor(c, static_cast<NiNode*>(node("place_tilt_here")), false);
         c->SetTranslate(NiPoint3::ZERO);
-        c->Update();
-        send(actor("nudgy1"), new KxActorEvent(c, kx::EV_COMPOUND_ATTACH));
+        testing_support::PutOnSeat(actor("nudgy1"), c, static_cast<NiNode*>(node("place_tilt_here")));
     }
     void stepOnPlunger() {
         send(actor("nudgy1"), new KxHitEvent(actor("crew1"), NiPoint3(0, -1, -1), node("Plunger1"), kx::EV_STEP_ON));
@@ -776,10 +774,8 @@ protected:
     void seat(const char* rider) {
         KxActor* r = actor(rider);
         KxActor* n = actor("nudgy");
-        n->AttachActor(r, static_cast<NiNode*>(n->GetObjectByName("place_tilt_here")), false);
         r->SetTranslate(NiPoint3::ZERO);
-        r->Update();
-        send(n, new KxActorEvent(r, kx::EV_COMPOUND_ATTACH));
+        testing_support::PutOnSeat(n, r, static_cast<NiNode*>(n->GetObjectByName("place_tilt_here")));
     }
 };
 

@@ -818,9 +818,7 @@ TEST_F(Road, BeltWhoseEndsAreBothRemovedSendsNothingToThem) {
 namespace {
 // What the unit drag does when it drops a crew member on the seat.
 void seat(KxActor* seatActor, KxActor* rider) {
-    seatActor->AttachActor(rider, static_cast<NiNode*>(seatActor->GetObjectByName("place_tilt_here")), false);
-    KxEventManager::SendEvent(seatActor, new KxActorEvent(rider, 74));
-    KxEventManager::Drain();
+    testing_support::PutOnSeat(seatActor, rider, static_cast<NiNode*>(seatActor->GetObjectByName("place_tilt_here")));
 }
 }  // namespace
 
@@ -859,6 +857,21 @@ TEST_P(SeatBoard, TakesACrewMemberAboardAndNobodyElse) {
     EXPECT_EQ(text("seat1", KxCompoundLogic::COMPOUND_NAME), kSeatTypes);
 }
 INSTANTIATE_TEST_SUITE_P(Table, SeatBoard, ::testing::ValuesIn(kBoards), [](const auto& i) { return std::string(i.param.name); });
+
+// A belt attached or lost re-enters the seat's top state: with a rider aboard it stays closed.
+TEST_F(Road, AnOccupiedSeatStaysClosedWhenItsBeltComesOrGoes) {
+    load(kRoad);
+    firstPoll();
+    seat(actor("seat1"), actor("crew2"));
+    ASSERT_EQ(text("seat1", KxCompoundLogic::COMPOUND_NAME), "");
+    send(actor("seat1"), new KxActorEvent(actor("belt1"), 30));
+    EXPECT_EQ(state("seat1"), "OffState");
+    EXPECT_EQ(text("seat1", KxCompoundLogic::COMPOUND_NAME), "");
+    send(actor("seat1"), new KxActorEvent(actor("belt1"), 29));
+    EXPECT_EQ(text("seat1", KxCompoundLogic::COMPOUND_NAME), "");
+    send(actor("seat1"), new KxActorEvent(actor("crew2"), 75));  // a stand-in the list does not name
+    EXPECT_EQ(text("seat1", KxCompoundLogic::COMPOUND_NAME), kSeatTypes) << "free again once it is taken off";
+}
 
 // A typical life: the belt starts to run, the seat lights up, after more than a second it
 // launches and activates its rider, then stays finished until Reset puts it back.

@@ -59,8 +59,7 @@ protected:
     }
     // What the unit drag does when it drops an actor on the seat, or takes it off.
     void putOn(const char* who) {
-        launcher_->AttachActor(actor(who), static_cast<NiNode*>(launcher_->GetObjectByName("place_tilt_here")), false);
-        toLauncher(new KxActorEvent(actor(who), kx::EV_COMPOUND_ATTACH));
+        testing_support::PutOnSeat(launcher_, actor(who), static_cast<NiNode*>(launcher_->GetObjectByName("place_tilt_here")));
     }
     void takeOff(const char* who) { toLauncher(new KxActorEvent(actor(who), kx::EV_COMPOUND_DETACH)); }
     // A beam on one of the launcher's objects (null: none).
@@ -347,8 +346,11 @@ TEST_F(LauncherAndCrew, TheFuseLaunchesTheSeatedCrewMember) {
     KxActor* crew = actor("crew");
     at = [&](double t) {
         if (std::fabs(t - 0.5) < 1e-3) {
-            launcher->AttachActor(crew, static_cast<NiNode*>(launcher->GetObjectByName("place_tilt_here")), false);
-            send(launcher, new KxActorEvent(crew, kx::EV_COMPOUND_ATTACH));
+            testing_support::PutOnSeat(launcher, crew, static_cast<NiNode*>(launcher->GetObjectByName("place_tilt_here")));
+        }
+        if (std::fabs(t - 1.0) < 1e-3) {  // a launch happens in a run
+            KxEventManager::SendEvent(nullptr, new KxEvent(kx::EV_GO));
+            KxEventManager::Drain();
         }
         if (std::fabs(t - 2.0) < 1e-3)
             send(launcher, new KxHitEvent(nullptr, NiPoint3::ZERO, launcher->GetObjectByName("LaserCollObj"), kx::EV_LASER_HIT));
@@ -397,6 +399,7 @@ TEST_F(LauncherAndCrew, TheFuseLaunchesTheSeatedCrewMember) {
         "3.00 crew: enter FallingState",
         "3.00 crew: skill w7022_off start 4",
         "3.00 crew: camera action 30 type 1 for 0.00 s",
+        "3.00 launcher1: send crew @79",  // it left the seat (75); in a run the flight goes on
         "3.50 launcher1: skill launching end 20",
         "3.50 crew: skill w7022_off end 4",
         "3.50 launcher1: exit LaunchingState",

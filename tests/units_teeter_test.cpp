@@ -281,10 +281,8 @@ protected:
     // the teeter is told (74).
     void seat(const char* rider, const char* seatNode = "place_unit_here2", const char* teeter = "teeter1") {
         KxActor* r = actor(rider);
-        actor(teeter)->AttachActor(r, static_cast<NiNode*>(node(teeter, seatNode)), false);
         r->SetTranslate(NiPoint3::ZERO);
-        r->Update();
-        send(actor(teeter), new KxActorEvent(r, kx::EV_COMPOUND_ATTACH));
+        testing_support::PutOnSeat(actor(teeter), r, static_cast<NiNode*>(node(teeter, seatNode)));
     }
     void announce(const char* rope) { sendFrom("teeter1", rope, kx::EV_ROPE_ATTACHED); }
     NiPoint3 up() { return node("teeter1", "top")->GetWorldRotate() * NiPoint3::UNIT_Z; }

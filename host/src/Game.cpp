@@ -145,14 +145,19 @@ bool Game::LoadScript(const std::string& path, std::string& error) {
         else if (kind == "press" || kind == "release") ok = ok && l.size() == 4 && kxdata::ReadInt(l.fields[3], 0, 255, code);
         else if (kind == "move") ok = ok && l.size() == 5 && kxdata::ReadFloat(l.fields[3], e.x) && kxdata::ReadFloat(l.fields[4], e.y);
         else if (kind == "drag") ok = ok && l.size() == 6 && kxdata::ReadFloat(l.fields[4], e.x) && kxdata::ReadFloat(l.fields[5], e.y);
+        else if (kind == "down" || kind == "up" || kind == "doubleclick")
+            ok = ok && l.size() == 6 && (l.fields[3] == "left" || l.fields[3] == "right") &&
+                 kxdata::ReadFloat(l.fields[4], e.x) && kxdata::ReadFloat(l.fields[5], e.y);
         else ok = false;
         if (!ok) {
-            error = doc.Error(l, "at SECONDS event INSTANCE CODE, click ELEMENT, drag ELEMENT X Y, press KEY, release KEY or move X Y");
+            error = doc.Error(l, "at SECONDS event INSTANCE CODE, click ELEMENT, drag ELEMENT X Y, press KEY, release KEY, "
+                                 "move X Y, or down, up or doubleclick left|right X Y");
             return false;
         }
+        if (kind == "down" || kind == "up" || kind == "doubleclick") e.code = l.fields[3] == "left" ? 1 : 4;
         e.kind = kind;
         if (kind == "event" || kind == "click" || kind == "drag") e.target = l.fields[3];
-        e.code = static_cast<int>(code);
+        if (e.code == 0) e.code = static_cast<int>(code);
         script_.push_back(e);
     }
     std::stable_sort(script_.begin(), script_.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
@@ -186,6 +191,13 @@ void Game::runScriptUntil(float time) {
             KxKeyboard::Release(e.code);
         } else if (e.kind == "move") {
             KxMouse::Move(e.x, e.y);
+        } else if (e.kind == "down" || e.kind == "up" || e.kind == "doubleclick") {
+            // The pointer gets there first: a move, run to completion, then the button.
+            KxMouse::Move(e.x, e.y);
+            KxEventManager::Drain();
+            if (e.kind == "down") KxMouse::ButtonDown(e.code);
+            else if (e.kind == "up") KxMouse::ButtonUp(e.code);
+            else KxMouse::DoubleClick(e.code);
         } else if (e.target == "*") {
             KxEventManager::SendEvent(nullptr, new KxEvent(e.code));
         } else if (KxActor* a = space_ ? space_->GetActorByInstanceName(e.target.c_str()) : nullptr) {

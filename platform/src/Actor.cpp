@@ -3,6 +3,7 @@
 
 #include "Internal.h"
 #include "data/DataFile.h"
+#include "gadgetcore/KxCompoundLogic.h"
 #include "ni/NiLight.h"
 #include "rootcore/KxMessage.h"
 #include "rootcore/KxTrace.h"
@@ -73,8 +74,10 @@ KxActor::KxActor(const char* typeName, const char* instanceName)
 KxActor::~KxActor() {
     RemoveBehaviors();
     ReleaseCollision();  // spheres and body go with the actor
-    for (KxActor* child : subActors_)
+    for (KxActor* child : subActors_) {
         if (child->attachedTo == this) child->attachedTo = nullptr;
+        if (child->seat_ == this) child->seat_ = nullptr;
+    }
     kxinternal::UnregisterActor(serial_);
 }
 
@@ -112,8 +115,9 @@ void KxActor::RemoveBehaviors() {
     std::vector<KxBehavior*> gone;
     gone.swap(behaviours_);
     for (KxBehavior* b : gone) delete b;
-    kxinternal::CountDropped(static_cast<long>(pending_.size()));
+    // What was queued for it before it went is forgotten; a send after this is a drop.
     pending_.clear();
+    kxinternal::ForgetQueuedFor(serial_);
     activities_.clear();
 }
 
@@ -373,6 +377,12 @@ void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
 
 // ---------------------------------------------------------------- attachment
 namespace {
+// 74 or 75 naming rider, to a seat whose behaviours still run.
+void tellSeat(KxActor* seat, KxActor* rider, EventEnum code) {
+    if (!seat || seat->IsRemoved()) return;
+    kxinternal::SendSeating(seat, new (std::nothrow) KxActorNoticeEvent(rider, code));
+}
+
 struct WorldPose {
     NiPoint3 translate;
     NiMatrix3 rotate;
@@ -409,6 +419,9 @@ void KxActor::AttachActor(KxActor* child, NiNode* node, bool keepWorld) {
     if (child->GetParent() == node && child->attachedTo == this) return;
 
     NiPointer<KxActor> keep(child);
+    const bool newCarrier = child->attachedTo != this;
+    KxActor* oldSeat = newCarrier ? child->seat_ : nullptr;
+    const bool seats = newCarrier && KxCompoundLogic::CanAttach(child, this);
     node->Update();
     if (keepWorld) {
         child->Update();
@@ -422,6 +435,14 @@ void KxActor::AttachActor(KxActor* child, NiNode* node, bool keepWorld) {
     if (std::find(subActors_.begin(), subActors_.end(), child) == subActors_.end()) subActors_.push_back(child);
     child->attachedTo = this;
     child->Update();
+    if (oldSeat) {
+        child->seat_ = nullptr;
+        tellSeat(oldSeat, child, 75);
+    }
+    if (seats) {
+        child->seat_ = this;
+        tellSeat(this, child, 74);
+    }
 }
 
 void KxActor::DetachActor(KxActor* child) {
@@ -439,6 +460,10 @@ void KxActor::DetachActor(KxActor* child) {
     }
     setLocalForWorld(child, home, pose);
     child->Update();
+    if (child->seat_ == this) {
+        child->seat_ = nullptr;
+        tellSeat(this, child, 75);
+    }
 }
 
 KxActor* KxActor::GetNextSubActor(int& iterator) const {

@@ -25,6 +25,11 @@ struct Entry {
 
 struct State {
     std::deque<Entry> queue;
+    // Seating settles first: the framework's 74 and 75, and whatever their receivers send while
+    // handling them, go ahead of what behaviours queued meanwhile (a level that seats a rider
+    // and starts its run in the same step has the rider aboard before Go).
+    std::deque<Entry> seating;
+    bool inSeating = false;
     std::map<std::uint64_t, KxActor*> actors;  // serial order is insertion order
     long delivered = 0;
     long dropped = 0;
@@ -36,6 +41,7 @@ State& state() {
     static State s;
     return s;
 }
+std::deque<Entry>& lane() { return state().inSeating ? state().seating : state().queue; }
 
 void traceSend(const char* to, EventEnum code) {
     if (!kxtrace::On()) return;
@@ -54,8 +60,9 @@ void traceDrop(const Entry& e) {
     kxtrace::Emit(r);
 }
 
-void deliverTo(KxActor* actor, KxEvent* e) {
+void deliverTo(KxActor* actor, KxEvent* e, bool broadcast) {
     if (actor->IsRemoved()) {
+        if (broadcast) return;  // a removed actor is no longer among "every actor"
         ++state().dropped;
         if (kxtrace::On()) {
             KxTraceRecord r{KxTraceKind::Dropped};
@@ -84,7 +91,7 @@ void deliverEntry(const Entry& entry) {
             return;
         }
         NiPointer<KxActor> keep(it->second);
-        deliverTo(keep, entry.event.get());
+        deliverTo(keep, entry.event.get(), false);
         return;
     }
     case Target::All:
@@ -98,7 +105,7 @@ void deliverEntry(const Entry& entry) {
             auto it = s.actors.find(serial);
             if (it == s.actors.end()) continue;
             NiPointer<KxActor> keep(it->second);
-            deliverTo(keep, entry.event.get());
+            deliverTo(keep, entry.event.get(), true);
         }
         return;
     }
@@ -117,18 +124,52 @@ void QueueFor(KxActor* actor, KxEventRef e) {
     state().queue.push_back({std::move(e), Target::Actor, actor->GetSerial(), nullptr});
 }
 void CountDropped(long n) { state().dropped += n; }
+
+void ForgetQueuedFor(std::uint64_t serial) {
+    auto forActor = [serial](const Entry& e) { return e.target == Target::Actor && e.serial == serial; };
+    std::erase_if(state().queue, forActor);
+    std::erase_if(state().seating, forActor);
+}
+
+void SendAsFramework(KxActor* actor, KxEvent* e) {
+    if (!e) return;
+    KxActor* previous = currentActor;
+    currentActor = nullptr;
+    KxEventManager::SendEvent(actor, e);
+    currentActor = previous;
+}
+
+void SendSeating(KxActor* actor, KxEvent* e) {
+    State& s = state();
+    const bool was = s.inSeating;
+    s.inSeating = true;
+    SendAsFramework(actor, e);
+    s.inSeating = was;
+}
 }  // namespace kxinternal
 
 // ---------------------------------------------------------------- KxEventManager
 void KxEventManager::SendEvent(KxActor* actor, KxEvent* e) {
     if (!e) return;
     KxEventRef ref(e);
+    if (actor && actor->IsRemoved()) {
+        // Sent to an actor after its removal: the sender kept a pointer it should have let go.
+        traceSend(actor->GetInstanceName(), e->GetCode());
+        ++state().dropped;
+        if (kxtrace::On()) {
+            KxTraceRecord r{KxTraceKind::Dropped};
+            r.code = e->GetCode();
+            r.to = actor->GetInstanceName();
+            kxtrace::Emit(r);
+        }
+        return;
+    }
     if (actor) {
         traceSend(actor->GetInstanceName(), e->GetCode());
-        state().queue.push_back({std::move(ref), Target::Actor, actor->GetSerial(), nullptr});
+        lane().push_back({std::move(ref), Target::Actor, actor->GetSerial(), nullptr});
     } else {
         traceSend("*", e->GetCode());
-        state().queue.push_back({std::move(ref), Target::All, 0, nullptr});
+        lane().push_back({std::move(ref), Target::All, 0, nullptr});
     }
 }
 
@@ -137,21 +178,43 @@ void KxEventManager::SendToSpace(KxSpace* space, KxEvent* e) {
     KxEventRef ref(e);
     if (!space) return;
     traceSend("@space", e->GetCode());
-    state().queue.push_back({std::move(ref), Target::Space, 0, space});
+    lane().push_back({std::move(ref), Target::Space, 0, space});
 }
+
+namespace {
+// The next entry: the seating lane's first. Delivering one of its entries sends into it.
+bool takeNext(Entry& out, bool& seating) {
+    State& s = state();
+    seating = !s.seating.empty();
+    std::deque<Entry>& from = seating ? s.seating : s.queue;
+    if (from.empty()) return false;
+    out = std::move(from.front());
+    from.pop_front();
+    return true;
+}
+void deliverNext(Entry& e, bool seating) {
+    State& s = state();
+    const bool was = s.inSeating;
+    s.inSeating = seating;
+    deliverEntry(e);
+    s.inSeating = was;
+}
+}  // namespace
 
 bool KxEventManager::Drain() {
     State& s = state();
     long count = 0;
-    while (!s.queue.empty()) {
+    Entry e;
+    bool seating = false;
+    while (takeNext(e, seating)) {
         if (++count > kDrainBound) {
             // Tally what keeps coming back, then give up on this drain.
             std::map<EventEnum, long> codes;
-            for (int i = 0; i < 1000 && !s.queue.empty(); ++i) {
-                Entry e = std::move(s.queue.front());
-                s.queue.pop_front();
+            ++codes[e.event->GetCode()];
+            deliverNext(e, seating);
+            for (int i = 0; i < 1000 && takeNext(e, seating); ++i) {
                 ++codes[e.event->GetCode()];
-                deliverEntry(e);
+                deliverNext(e, seating);
             }
             std::vector<std::pair<long, EventEnum>> byCount;
             for (auto& [code, n] : codes) byCount.push_back({n, code});
@@ -166,15 +229,16 @@ bool KxEventManager::Drain() {
             Clear();
             return false;
         }
-        Entry e = std::move(s.queue.front());
-        s.queue.pop_front();
-        deliverEntry(e);
+        deliverNext(e, seating);
     }
     return true;
 }
 
-std::size_t KxEventManager::Pending() { return state().queue.size(); }
-void KxEventManager::Clear() { state().queue.clear(); }
+std::size_t KxEventManager::Pending() { return state().queue.size() + state().seating.size(); }
+void KxEventManager::Clear() {
+    state().queue.clear();
+    state().seating.clear();
+}
 long KxEventManager::DeliveredCount() { return state().delivered; }
 long KxEventManager::DroppedCount() { return state().dropped; }
 bool KxEventManager::Overflowed() { return state().overflowed; }

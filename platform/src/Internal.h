@@ -18,6 +18,14 @@ void UnregisterActor(std::uint64_t serial);
 // Queues an event that waited for the actor's behaviours to start.
 void QueueFor(KxActor* actor, KxEventRef e);
 void CountDropped(long n);
+// A removed actor leaves nothing queued for it: what was sent to it before its removal goes.
+void ForgetQueuedFor(std::uint64_t serial);
+// Queues e for actor (null: every actor) as the framework does, so the trace names no sender
+// even when a behaviour's call led to it. A null e is ignored.
+void SendAsFramework(KxActor* actor, KxEvent* e);
+// The same for seating (74, 75): delivered ahead of what behaviours queued, together with what
+// the receiver sends in answer.
+void SendSeating(KxActor* actor, KxEvent* e);
 // One record of a recorded device ("ui", "sound"): machine the device, from the element, to
 // the operation, and the whole line as the text, so a reader of messages sees "ui show GoStop".
 void NoteDevice(const char* device, const char* name, const char* op, const std::string& value);

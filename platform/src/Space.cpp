@@ -126,7 +126,6 @@ KxActor* KxSpace::AddActor(const char* typeCode, const char* instanceName) {
         return nullptr;
     }
     InsertActor(a);
-    if (KxEvent* e = new (std::nothrow) KxActorNoticeEvent(a, 17)) KxEventManager::SendEvent(nullptr, e);
     return a;
 }
 
@@ -138,6 +137,9 @@ void KxSpace::InsertActor(KxActor* actor) {
     if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) envActor = actor;
     actor->Update();
     actor->StartBehaviors();
+    // Only the placed actor reacts to its placement, so it alone is told: a level of n actors
+    // costs n deliveries, not n squared.
+    kxinternal::SendAsFramework(actor, new (std::nothrow) KxActorNoticeEvent(actor, 17));
 }
 
 void KxSpace::DelActor(KxActor* actor) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "stagecore/KxEventManager.h"
+#include "rootcore/KxEvent.h"
 #include "statecore/Statecore.h"
 
 namespace testing_support {
@@ -17,6 +18,15 @@ std::filesystem::path ScratchDir(const char* prefix) {
                                 (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + (test ? test->name() : "none"));
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+void PutOnSeat(KxActor* seat, KxActor* rider, NiNode* node) {
+    if (!seat || !rider) return;
+    seat->AttachActor(rider, node, false);
+    KxEventManager::Drain();
+    if (rider->GetSeat() == seat) return;
+    KxEventManager::SendEvent(seat, new KxActorEvent(rider, 74));
+    KxEventManager::Drain();
 }
 
 Harness::Harness(const std::string& testPlugin) {

@@ -17,6 +17,11 @@ std::string TestPluginDir();
 // A fresh directory for the running test: <temp>/<prefix>-<pid>-<test name>, created.
 std::filesystem::path ScratchDir(const char* prefix);
 
+// Puts rider on seat at node, as the unit drag's drop does, and drains: the platform seats a
+// rider whose type the seat's list names (74). A stand-in type that the list does not name is
+// told 74 by hand, as a test of the seat's own machine may.
+void PutOnSeat(KxActor* seat, KxActor* rider, NiNode* node);
+
 class Harness {
 public:
     // Loads one plug-in file from the test plug-in directory (e.g. "test_machine.so").

@@ -35,6 +35,11 @@ struct GameOptions {
 //   at 1.5 press KEY                a key goes down (1) or up (3), by virtual-key code
 //   at 1.5 release KEY
 //   at 1.5 move X Y                 the pointer moves to screen fractions (9)
+//   at 1.5 down BUTTON X Y          the pointer moves to X Y (9), then the left or right
+//                                   button goes down there (7 or 12; on an interface
+//                                   button also its press, 50)
+//   at 1.5 up BUTTON X Y            the pointer moves to X Y, the button comes up (8 or 13)
+//   at 1.5 doubleclick BUTTON X Y   the pointer moves to X Y, a double click (6 or 11)
 struct ScriptEntry {
     float time = 0.0f;
     std::string kind;

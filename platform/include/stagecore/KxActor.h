@@ -93,11 +93,16 @@ public:
     // --- attachment
     // Re-parents child under node (one of this actor's nodes; null: the actor itself).
     // keepWorld true keeps the child's world pose, false its local one. Attaching again to
-    // the same node changes nothing. No event is raised.
+    // this actor (at any of its nodes) raises nothing. Seating is the framework's: when this
+    // actor's seat list (KxCompoundLogic::CanAttach) accepts a child that comes to hang on it,
+    // the child is seated and 74 naming it is queued to this actor; a child seated elsewhere
+    // that moves here first leaves that seat (75 to it). Other attachments raise nothing.
     void AttachActor(KxActor* child, NiNode* node, bool keepWorld);
     // Back under the child's space (or free), world pose kept; a child not attached here is
-    // ignored. No event is raised.
+    // ignored. A seated child leaves its seat: 75 naming it is queued to this actor.
     void DetachActor(KxActor* child);
+    // The unit this actor is seated on; null when it sits on none.
+    KxActor* GetSeat() const { return seat_; }
     // Sub-actors in attachment order; iterator starts at 0. Null at the end.
     KxActor* GetNextSubActor(int& iterator) const;
 
@@ -170,6 +175,7 @@ private:
     std::vector<KxEventRef> pending_;
     std::uint64_t serial_;
     KxActorCollision* collision_ = nullptr;
+    KxActor* seat_ = nullptr;  // not counted: the seat forgets its riders when it goes
     void ReleaseCollision();  // the destructor's part in Collision.cpp
     bool started_ = false;
     bool removed_ = false;

@@ -67,7 +67,8 @@ public:
     // A new actor of the type, built from its model with the model's behaviour, started and
     // placed in the space; null (with LastError) for an unknown type or behaviour.
     KxActor* AddActor(const char* typeCode, const char* instanceName);
-    // Puts an existing actor into the space (its behaviours start if they have not).
+    // Puts an existing actor into the space (its behaviours start if they have not), then
+    // queues 17 naming it to it. Every way into a space (AddActor, LoadPuzActor) comes here.
     void InsertActor(KxActor* actor);
     // Takes the actor out of the space now; 24 naming it is queued to every actor. The actor
     // lives on while someone holds it.

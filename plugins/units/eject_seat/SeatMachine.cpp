@@ -82,9 +82,11 @@ void initSeat(Record& r, KxBehavior* b) {
 const char* chooseSetup(Record& r, KxBehavior*) { return r.tiltNode ? units::kToOff : units::kToNoObjects; }
 
 // ---------------------------------------------------------------- states
+// A belt that comes or goes re-enters the top state: a seat with a rider stays closed, or a
+// second crew member could be put in over the first.
 void enterOff(Record& r, KxBehavior* b) {
     startSkill(b, r.neutralActivity, "neutral", 4);
-    setSeatTypes(b, kSeatTypes);
+    setSeatTypes(b, r.rider ? kSeatTaken : kSeatTypes);
 }
 void exitOff(Record& r, KxBehavior* b) { stopSkill(b, r.neutralActivity); }
 

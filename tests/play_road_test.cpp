@@ -1,0 +1,63 @@
+// The road played as a person plays it, through the host with every real plug-in: the level
+// puts the rider on the eject seat, the script looks around, clicks and presses Go on the
+// panel. Nothing is sent by the test: every framework event comes from the platform.
+#include <algorithm>
+#include <set>
+
+#include "Play.h"
+#include "stagecore/KxActor.h"
+
+namespace {
+
+class Road : public testing_support::PlayTest {};
+
+// The codes the framework raised (sends that name no sender), to whom.
+std::set<std::string> frameworkSends(const std::vector<std::string>& lines) {
+    std::set<std::string> out;
+    for (const std::string& l : lines) {
+        const std::string what = l.substr(l.find(' ') + 1);
+        if (what.starts_with("send ")) out.insert(what);
+    }
+    return out;
+}
+
+TEST_F(Road, TheSeatTakesItsRiderAboardAndLaunchesItOntoTheStopTile) {
+    Play("play_road.lvl", "play_road.script");
+    Until(8.9f);
+    KxActor* rider = Actor("rider");
+    KxActor* seat = Actor("seat1");
+    ASSERT_TRUE(rider && seat) << "the road is loaded";
+    EXPECT_EQ(rider->GetSeat(), seat) << "the level put it on the seat";
+    EXPECT_EQ(Matching({"send seat1 @74"}).size(), 1u);
+    EXPECT_EQ(Matching({"seat1: send rider @65"}).size(), 1u);
+    const float startZ = rider->GetWorldTranslate().z;
+    Until(12.0f);
+    EXPECT_EQ(Matching({"seat1: send rider @38"}).size(), 1u) << "launched";
+    EXPECT_EQ(rider->attachedTo, nullptr);
+    EXPECT_EQ(rider->GetSeat(), nullptr) << "it left the seat";
+    EXPECT_GT(rider->GetWorldTranslate().z, startZ + 50.0f) << "in the air";
+    Until(16.0f);
+    const NiPoint3 goal = Actor("goal1")->GetWorldTranslate();
+    EXPECT_NEAR(rider->GetWorldTranslate().x, goal.x, 30.0f) << "on the stop tile";
+    EXPECT_NEAR(rider->GetWorldTranslate().y, goal.y, 30.0f);
+    EXPECT_FALSE(Matching({"rider: enter LandingGoodState"}).empty());
+    EXPECT_EQ(Matching({"goal1: send * @90"}).size(), 1u);
+}
+
+// Every input and every placement, seating, activity, contact, sphere and timer event of the
+// run is raised by the platform itself.
+TEST_F(Road, ThePlatformRaisesTheFrameworksEventsOfTheRun) {
+    Play("play_road.lvl", "play_road.script");
+    Until(16.0f);
+    const std::set<std::string> sent = frameworkSends(Lines());
+    for (const char* expected :
+         {"send * @18",     "send flow @17",  "send rider @17", "send seat1 @74", "send seat1 @75", "send flow @1",
+          "send flow @3",   "send flow @6",   "send flow @7",   "send flow @8",   "send flow @9",   "send flow @11",
+          "send flow @12",  "send flow @13",  "send flow @54",  "send * @56",     "send goal1 @39", "send rider @19",
+          "send presser @52", "send rider @53", "send flow @50"})
+        EXPECT_TRUE(sent.count(expected)) << expected;
+    // The right button held and moved turns the camera about the scene.
+    EXPECT_FALSE(Matching({"flow: enter NavOrbitDragState"}).empty());
+}
+
+}  // namespace
