@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "data/DataFile.h"
 #include "host/Game.h"
 #include "ni/NiNode.h"
 #include "ni/NiPick.h"
@@ -21,7 +22,9 @@
 #include "stagecore/KxCollision.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxGeometry.h"
+#include "stagecore/KxModel.h"
 #include "stagecore/KxSpace.h"
+#include "stagecore/KxTakeover.h"
 #include "stagecore/KxUpdate.h"
 #include "statecore/Statecore.h"
 
@@ -506,6 +509,10 @@ public:
             s.other = h->GetActor() ? h->GetActor()->GetInstanceName() : "";
             s.node = h->GetNode() ? h->GetNode()->GetName() : "";
             s.sphere = h->GetSphere();
+        } else if (const auto* t = KxEventCast<KxHitEvent>(e)) {  // a piece's 40, 66 or 86
+            s.other = t->GetActor() ? t->GetActor()->GetInstanceName() : "";
+            s.node = t->GetObject() ? t->GetObject()->GetName() : "";
+            s.point = t->GetPoint();
         } else {
             return;
         }
@@ -843,6 +850,167 @@ TEST_F(Game, SpheresCentreOnTheActorAndRefuseForeignNodesAndBadRadii) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits.front().sphere, wide);
     EXPECT_EQ(hits.front().node, "post");
+}
+
+// ---------------------------------------------------------------- pieces that take a runner over
+
+// What a runner's touch of a piece raises in place of the contact: the piece's event with the
+// point and node its rule gives, or nothing (a plain contact).
+struct TakeoverCase {
+    const char* name;
+    const char* model;
+    NiPoint3 runnerAt;
+    float heading;  // the runner's turn about Z: 0 faces -Y, pi faces +Y
+    enum Setup { Plain, Hanging, NodeGone, NoCrew } setup;
+    int code;  // 0: a plain contact
+    NiPoint3 point;
+    const char* node;
+};
+void PrintTo(const TakeoverCase& c, std::ostream* os) { *os << c.name; }
+
+const char* kLeverModel = "class unit\nnode plate - at 0 0 25 box 10 2 10\nnode grip - at 0 -14 0\nlever grip\n";
+const char* kSlideModel =
+    "class unit\nnode gate - at 0 -10 20 box 30 10 20\nnode chute - rotate 1 0 0 -0.6981317\nslide chute\n";
+const char* kCarryModel =
+    "class unit\nnode booth - at 0 0 25 box 20 20 25\nnode drop - at 0 -60 0 rotate 0 0 1 3.1415927\ncarry drop 1.5\n";
+const NiPoint3 kDown(0.0f, -0.76604444f, -0.64278761f);  // the chute's way: 40 degrees down along -Y
+constexpr float kPi = 3.14159265f;
+
+const TakeoverCase kTakeovers[] = {
+    {"ALeverTakesARunnerToItsGrip", kLeverModel, {0, -30, 0}, kPi, TakeoverCase::Plain, 40, {0, 16, 0}, "grip"},
+    {"ALeverTakesARunnerFromAnySide", kLeverModel, {0, 30, 0}, 0.0f, TakeoverCase::Plain, 40, {0, -44, 0}, "grip"},
+    {"ASlideMetAlongItSetsTheRunnerAtItsTopWithItsWayDown", kSlideModel, {0, 10, 100}, 0.0f, TakeoverCase::Plain, 66,
+     kDown, "chute"},
+    {"ASlideMet50DegreesOffItsWayStillTakesTheRunner", kSlideModel, {0, 10, 0}, 0.8726646f, TakeoverCase::Plain, 66,
+     kDown, "chute"},
+    {"ASlideMet61DegreesOffItsWayLetsTheRunnerPass", kSlideModel, {0, 10, 0}, 1.0646508f, TakeoverCase::Plain, 66,
+     NiPoint3::ZERO, nullptr},
+    {"ASlideMetAcrossLetsTheRunnerPass", kSlideModel, {30, -10, 0}, kPi / 2, TakeoverCase::Plain, 66, NiPoint3::ZERO,
+     nullptr},
+    {"ASlideMetUpItLetsTheRunnerPass", kSlideModel, {0, -30, 0}, kPi, TakeoverCase::Plain, 66, NiPoint3::ZERO,
+     nullptr},
+    {"ACarrierHoldsTheRunnerForItsTimeAndDropsItAtItsNode", kCarryModel, {0, 30, 0}, 0.0f, TakeoverCase::Plain, 86,
+     {1.5f, 0, 0}, "drop"},
+    {"ACarryOfNoTimeIsStillACarry", "class unit\nnode drop -\ncarry drop 0\n", {0, 30, 0}, 0.0f,
+     TakeoverCase::Plain, 86, NiPoint3::ZERO, "drop"},
+    {"AnActorOfNoPieceIsAPlainContact", "class unit\nnode top - at 0 0 20 box 20 20 20\n", {0, 30, 0}, 0.0f,
+     TakeoverCase::Plain, 0, NiPoint3::ZERO, nullptr},
+    {"ARunnerHangingOnThePieceIsNotTakenAgain", kSlideModel, {0, 10, 0}, 0.0f, TakeoverCase::Hanging, 0,
+     NiPoint3::ZERO, nullptr},
+    {"AUnitRollingIntoAPieceIsAPlainContact", kLeverModel, {0, -30, 0}, kPi, TakeoverCase::NoCrew, 0, NiPoint3::ZERO,
+     nullptr},
+    {"APieceWhoseNodeIsGoneIsAPlainContact", kLeverModel, {0, -30, 0}, kPi, TakeoverCase::NodeGone, 0, NiPoint3::ZERO,
+     nullptr},
+};
+
+class Takeovers : public ::testing::TestWithParam<TakeoverCase> {};
+
+TEST_P(Takeovers, RaiseThePiecesEventOrNothing) {
+    const TakeoverCase& c = GetParam();
+    kxdata::Document doc;
+    std::string error;
+    ASSERT_TRUE(doc.Parse(c.model, "models/PIECE", error)) << error;
+    KxModel model;
+    ASSERT_TRUE(KxModel::FromDocument(doc, "PIECE", model, error)) << error;
+    NiPointer<KxSpace> space = new KxSpace();
+    NiPointer<KxActor> piece = new KxUnit("PIECE", "piece");
+    piece->ApplyModel(model);
+    piece->SetTranslate({0, 0, 0});
+    NiPointer<KxActor> runner = new KxUnit(c.setup == TakeoverCase::NoCrew ? "W7057" : "R4411", "runner");
+    runner->SetTranslate(c.runnerAt);
+    runner->SetRotate(NiMatrix3(5, c.heading));
+    space->AttachChild(piece);
+    space->AttachChild(runner);
+    space->Update();
+    if (c.setup == TakeoverCase::Hanging)
+        piece->AttachActor(runner, static_cast<NiNode*>(piece->GetObjectByName(model.takeover.node.c_str())), true);
+    if (c.setup == TakeoverCase::NodeGone) piece->GetObjectByName(model.takeover.node.c_str())->SetName("WasGrip");
+    KxTakeoverHit hit;
+    EXPECT_EQ(KxTakeoverOf(runner, piece, hit), c.code != 0);
+    EXPECT_EQ(hit.code, c.code);
+    expectNear(hit.point, c.point, 1e-4f, "the point");
+    EXPECT_STREQ(hit.node ? hit.node->GetName() : nullptr, c.node);
+    space->DetachChild(runner);
+    space->DetachChild(piece);
+}
+INSTANTIATE_TEST_SUITE_P(Table, Takeovers, ::testing::ValuesIn(kTakeovers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Takeovers, NoRunnerOrNoPieceOrItselfIsNothing) {
+    NiPointer<KxActor> a = new KxUnit("R4411", "a");
+    KxTakeoverHit hit;
+    EXPECT_FALSE(KxTakeoverOf(a, nullptr, hit));
+    EXPECT_FALSE(KxTakeoverOf(nullptr, a, hit));
+    EXPECT_FALSE(KxTakeoverOf(a, a, hit));
+    EXPECT_EQ(hit.code, 0);
+}
+
+TEST(Takeovers, ModelsReadTheirPieceLine) {
+    for (const auto& [text, kind, node, seconds] :
+         {std::tuple{kLeverModel, KxModelTakeover::LEVER, "grip", 0.0f},
+          std::tuple{kSlideModel, KxModelTakeover::SLIDE, "chute", 0.0f},
+          std::tuple{kCarryModel, KxModelTakeover::CARRIER, "drop", 1.5f},
+          std::tuple{"class unit\n", KxModelTakeover::NONE, "", 0.0f}}) {
+        kxdata::Document doc;
+        std::string error;
+        ASSERT_TRUE(doc.Parse(text, "models/PIECE", error)) << error;
+        KxModel m;
+        ASSERT_TRUE(KxModel::FromDocument(doc, "PIECE", m, error)) << error;
+        EXPECT_EQ(m.takeover.kind, kind) << text;
+        EXPECT_EQ(m.takeover.node, node) << text;
+        EXPECT_EQ(m.takeover.seconds, seconds) << text;
+    }
+}
+
+// In a game: a crew member running into a carrier hears of the carry (once an update, while it
+// touches) and neither hears of a contact with it nor gives it one; ignoring the carrier, it
+// hears nothing. Another mover (a probe walking into a second carrier) and a body falling onto
+// it touch it as anything.
+const char* kCarriersAhead =
+    "space T\n"
+    "actor TESTENV env1 -\nend\n"
+    "actor TESTCARRIER carrier -\nend\n"
+    "actor R4411 runner stage_probe\n  at 0 40 0\nend\n"
+    "actor TESTCARRIER second -\n  at 200 0 0\nend\n"
+    "actor TESTPROBE probe\n  at 200 40 0\nend\n"
+    "actor TESTBALL ball -\n  at 200 0 100\nend\n";
+
+TEST_F(Game, ACrewMemberRunningIntoACarrierHearsOfTheCarryInPlaceOfTheContact) {
+    load(kCarriersAhead);
+    for (const char* who : {"runner", "carrier", "second", "probe", "ball"}) record(who);
+    actor("ball")->GetDynBody(true);
+    NiPointer<KxSkill> run = actor("runner")->AddSkill("running", 18);
+    NiPointer<KxSkill> walk = actor("probe")->AddSkill("walk", 0);
+    steps(15);  // the booth's face is 10 ahead of the runner's prick (2 an update) and the probe (1)
+    const auto carries = seen("runner", 86);
+    ASSERT_FALSE(carries.empty());
+    EXPECT_NEAR(carries.front().update, 5, 1);
+    for (int u = carries.front().update; u <= 15; ++u) ASSERT_EQ(seen("runner", 86, u).size(), 1u) << u;
+    EXPECT_EQ(carries.front().other, "carrier");
+    EXPECT_EQ(carries.front().node, "drop");
+    expectNear(carries.front().point, {1.5f, 0, 0}, 0.0f, "the carry time");
+    EXPECT_TRUE(seen("runner", 53).empty());
+    EXPECT_TRUE(seen("carrier", 53).empty());
+    EXPECT_FALSE(seen("runner", 52).empty()) << "the floor is still felt";
+    // The probe is no crew member, the ball no runner: both touch the second carrier.
+    steps(20);
+    EXPECT_FALSE(seen("probe", 53).empty());
+    EXPECT_TRUE(seen("probe", 86).empty());
+    EXPECT_FALSE(seen("ball", 53).empty());
+    EXPECT_TRUE(seen("ball", 86).empty());
+    EXPECT_FALSE(seen("second", 53).empty());
+    // A runner that ignores the carrier hears nothing of it.
+    actor("runner")->IgnoreCollWith(actor("carrier"), true);
+    log_.clear();
+    steps(3);
+    EXPECT_TRUE(seen("runner", 86).empty());
+    EXPECT_TRUE(seen("runner", 53).empty());
+    // Standing still it runs no more.
+    actor("runner")->IgnoreCollWith(actor("carrier"), false);
+    actor("runner")->RemoveActivity(run);
+    log_.clear();
+    steps(3);
+    EXPECT_TRUE(seen("runner", 86).empty());
 }
 
 }  // namespace

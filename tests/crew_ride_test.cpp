@@ -651,8 +651,8 @@ TEST_P(Slides, SlideAndComeOffAsTheGroundSays) {
     load("crew_flat", false);
     KxActor* crew = actor("crew");
     KxActor* slider = unit("W7190", "slider", {0, 80, 0}, 0.0f, {{"rail", {0, 0, c.railHeight}}});
-    if (c.around == SlideCase::Board)  // a level board under its hips, 14 above its feet
-        block(space(), "W7998", "board", {0, 80, c.railHeight + 13}, {20, 60, 1});
+    if (c.around == SlideCase::Board)  // a level board under its hips, 14 above its feet, all the
+        block(space(), "W7998", "board", {0, 80, c.railHeight + 13}, {20, 100, 1});  // 60 it slides
     if (c.around == SlideCase::SteepAhead)  // a wall of another actor ahead and below
         block(space(), "W7998", "wall", {0, 45, c.railHeight}, {30, 2, 20});
     at = [&](double t) {

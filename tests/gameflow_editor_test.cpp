@@ -264,6 +264,33 @@ TEST_F(Editor, CommandKeysSendTheirCommands) {
     EXPECT_EQ(rotateStep, 15.0f) << "F makes the rotation fine";
 }
 
+// During a run the P key sends one goal, even for presses queued in one update; Stop and Go
+// arm it again. (In the editor's mode the game takes no goal, so the run goes on.)
+TEST_F(Editor, TheGoalKeySendsOneGoalPerRun) {
+    startIn(true);
+    editorMode = true;
+    auto goalsAfter = [&](int presses) {
+        TraceText trace({.guards = false});
+        for (int i = 0; i < presses; ++i) {
+            KxKeyboard::Press('P');
+            KxKeyboard::Release('P');
+        }
+        KxEventManager::Drain();
+        const std::vector<int> sent = commandsSent(trace.Take());
+        return std::count(sent.begin(), sent.end(), 90);
+    };
+    EXPECT_EQ(goalsAfter(2), 2) << "outside a run every press sends";
+    press(kF5);
+    ASSERT_TRUE(puzzleRunning);
+    EXPECT_EQ(goalsAfter(2), 1);
+    EXPECT_EQ(goalsAfter(1), 0);
+    press(kF5);
+    press(kF5);
+    ASSERT_TRUE(puzzleRunning);
+    EXPECT_EQ(goalsAfter(3), 1);
+    editorMode = false;
+}
+
 TEST_F(Editor, GainKeysDoubleHalveAndBringASilentChannelBack) {
     struct Case {
         std::vector<int> modifiers;

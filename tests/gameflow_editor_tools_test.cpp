@@ -63,10 +63,14 @@ protected:
         loadDirectly("gf_drag");
         ASSERT_TRUE(actor("mover"));
         editorMode = false;
-        KxMouse::SetPosition(0.5f, 0.5f);
+        pointAtViewCentre();
     }
-    // The camera straight above a point, so that the ray through the middle of the screen
-    // comes down on it.
+    // The pointer on the projection centre (the crosshair), where the view axis meets the screen.
+    static void pointAtViewCentre() {
+        KxMouse::SetPosition(KxDirector::instance()->projCenterX, KxDirector::instance()->projCenterY);
+    }
+    // The camera straight above a point, so that the ray through the projection centre comes
+    // down on it.
     static void aimAt(float x, float y) {
         KxDirector* d = KxDirector::instance();
         d->cameraPosition = NiPoint3(x, y, kCameraHeight);
@@ -285,12 +289,12 @@ TEST_F(EditorTools, AStepThatFindsNoPlaceLeavesTheUnitWhereItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        KxMouse::SetPosition(0.5f, 0.5f);
+        pointAtViewCentre();
         c.arrange();
         EXPECT_FALSE(record().unitDrag.update(true));
         expectNear(mover->GetWorldTranslate(), placed, "where the last step put it");
     }
-    KxMouse::SetPosition(0.5f, 0.5f);
+    pointAtViewCentre();
     record().unitDrag.end();
 }
 
@@ -330,7 +334,7 @@ TEST_F(EditorTools, ReleasedOverTheToolboxTheUnitGoesBackIntoIt) {
     selectionManager->select(taken);
     record().unitDrag.begin(currentSpace, NiPoint3::ZERO);
     EXPECT_TRUE(record().unitDrag.fromToolbox);
-    KxMouse::SetPosition(0.5f, 0.5f);
+    pointAtViewCentre();
     aimAt(-101, 2);
     record().unitDrag.update(true);
     EXPECT_FALSE(record().unitDrag.end());

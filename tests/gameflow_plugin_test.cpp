@@ -306,6 +306,8 @@ TEST_F(GameFlowPlugin, ClicksOutsideTheTableGiveNothing) {
         {54, "SmartCam", "Maybe"}, {54, "LockButton", ""}, {50, "GoStop", ""}, {54, "NoSuchButton", ""},
         {54, "gostop", ""}, {54, "TBDragBut3", ""}, {54, "SM_C", ""}, {54, "SM_C0", ""}, {54, "SM_C3a", ""},
         {54, "SM_C-4", ""}, {54, "SM_C99999999999999999999", ""}, {54, "SM_C2147483648", ""},
+        // The press that comes before a click: the click alone gives the command.
+        {50, "SM_C2", ""}, {50, "SM_M1010", ""},
     };
     for (const Case& c : cases) {
         Capture capture;

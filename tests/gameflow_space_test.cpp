@@ -1399,6 +1399,68 @@ TEST(CameraRay, TheRayLeavesTheCameraThroughTheScreenPointOrNotAtAll) {
     d->Reset();
 }
 
+// With the control panel's view (the projection centre on the crosshair, the viewport above
+// the band while it shows) the crosshair looks along the view axis and the viewport's corners
+// along the frustum's; the band is no view. Hidden, the view axis stays on the crosshair.
+// Each ray maps back to its screen point.
+TEST(CameraRay, TheRayHonoursThePanelsProjectionCentreAndViewport) {
+    KxDirector* d = KxDirector::instance();
+    d->Reset();
+    d->cameraPosition = NiPoint3(1, 2, 3);
+    d->cameraRotation = NiMatrix3(1, 0, 0, 0, 0, -1, 0, 1, 0);  // along +x, +z up, -y right
+    auto panel = std::make_unique<ControlPanel>();
+    const float cx = d->projCenterX, cy = d->projCenterY;
+    ASSERT_NEAR(cy, 286.0f / 480.0f, 1e-6f) << "the panel centres the projection above its band";
+    const float w = std::tan(KxDirector::kHorizontalFov * 0.5f);
+    const float shownTop = w * 388.0f / 640.0f;  // the viewport is 640 by 388 pixels
+    const float fullTop = w * 480.0f / 640.0f;
+    const float band = gameflow::kPanelBand;
+    struct Case {
+        const char* what;
+        bool shown;  // the panel (and its viewport)
+        float x, y;
+        bool inView;
+        NiPoint3 along;  // before normalising
+    };
+    const Case cases[] = {
+        {"the crosshair", true, cx, cy, true, {1, 0, 0}},
+        {"the viewport's top right", true, 1, 1, true, {1, -w, shownTop}},
+        {"the viewport's bottom left", true, 0, band, true, {1, w, -shownTop}},
+        {"the middle of the screen, below the axis", true, 0.5f, 0.5f, true, {1, 0, (0.5f - cy) / (0.5f - band * 0.5f) * shownTop}},
+        {"on the band", true, 0.5f, band * 0.5f, false, {}},
+        {"hidden: the crosshair", false, cx, cy, true, {1, 0, 0}},
+        {"hidden: the screen's bottom right", false, 1, 0, true, {1, -w, -cy / 0.5f * fullTop}},
+        {"hidden: the screen's top", false, 0.5f, 1, true, {1, 0, (1 - cy) / 0.5f * fullTop}},
+        {"hidden: off the screen", false, 0.5f, -0.01f, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.shown ? panel->show() : panel->Hide();
+        NiPoint3 origin(9, 9, 9), direction(9, 9, 9);
+        ASSERT_EQ(d->ScreenPointToRay(c.x, c.y, origin, direction), c.inView);
+        if (!c.inView) {
+            EXPECT_EQ(direction, NiPoint3(9, 9, 9));
+            continue;
+        }
+        EXPECT_EQ(origin, d->cameraPosition);
+        const NiPoint3 want = c.along * (1.0f / c.along.Length());
+        EXPECT_NEAR(direction.x, want.x, 1e-5f);
+        EXPECT_NEAR(direction.y, want.y, 1e-5f);
+        EXPECT_NEAR(direction.z, want.z, 1e-5f);
+        float x = -1, y = -1;
+        EXPECT_TRUE(d->WorldPtToScreenPt(origin + direction * 100.0f, x, y));
+        EXPECT_NEAR(x, c.x, 1e-5f);
+        EXPECT_NEAR(y, c.y, 1e-5f);
+    }
+    // Below the viewport the point maps to coordinates past -1 across it.
+    panel->show();
+    float x = 0, y = 0;
+    EXPECT_FALSE(d->WorldPtToScreenPt(d->cameraPosition + NiPoint3(100, 0, -100 * shownTop * 1.5f), x, y));
+    EXPECT_NEAR(y, -1.5f, 1e-4f);
+    panel.reset();
+    d->Reset();
+}
+
 class MousePick : public GoStop {
 protected:
     // A unit with a box of half size 5 on itself or, with a part name, on a child part.
@@ -1443,13 +1505,15 @@ TEST_F(MousePick, TheNearestActorUnderTheMouseIsPickedPastDebugAndNonsolidParts)
         const char* picked;
         NiPoint3 hit;
     };
+    // On the crosshair the pointer looks along the view axis.
+    const float cx = KxDirector::instance()->projCenterX, cy = KxDirector::instance()->projCenterY;
     const Case cases[] = {
-        {"the nearest", nullptr, 0.5f, 0.5f, "near", {-5, 0, 0}},
-        {"past a debug part", "*DEBUG* Focus", 0.5f, 0.5f, "far", {35, 0, 0}},
-        {"past a nonsolid part", "NonSolid_hut", 0.5f, 0.5f, "far", {35, 0, 0}},
-        {"a plain part belongs to its unit", "wheel", 0.5f, 0.5f, "near", {-5, 0, 0}},
+        {"the nearest", nullptr, cx, cy, "near", {-5, 0, 0}},
+        {"past a debug part", "*DEBUG* Focus", cx, cy, "far", {35, 0, 0}},
+        {"past a nonsolid part", "NonSolid_hut", cx, cy, "far", {35, 0, 0}},
+        {"a plain part belongs to its unit", "wheel", cx, cy, "near", {-5, 0, 0}},
         {"nothing under the mouse", nullptr, 0.0f, 0.0f, nullptr, {}},
-        {"the mouse outside the view", nullptr, 1.5f, 0.5f, nullptr, {}},
+        {"the mouse outside the view", nullptr, 1.5f, cy, nullptr, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1499,7 +1563,8 @@ TEST_F(MousePick, ALeftPressSelectsWhatIsUnderTheMouseAndAnswersALockedUnitWithI
         record().menuUnit = c.isMenuUnit ? unit : nullptr;
         record().reopenUnitMenu = !c.reopen;
         record().dragMoved = true;
-        KxMouse::SetPosition(c.underMouse ? 0.5f : 0.0f, 0.5f);
+        const KxDirector* d = KxDirector::instance();
+        KxMouse::SetPosition(c.underMouse ? d->projCenterX : 0.0f, d->projCenterY);
         TraceText trace({.guards = false});
         EXPECT_STREQ(chooseSelect(record(), behaviour()), "DoSelect");
         EXPECT_FALSE(record().dragMoved);

@@ -58,6 +58,9 @@ TEST_F(Road, ThePlatformRaisesTheFrameworksEventsOfTheRun) {
         EXPECT_TRUE(sent.count(expected)) << expected;
     // The right button held and moved turns the camera about the scene.
     EXPECT_FALSE(Matching({"flow: enter NavOrbitDragState"}).empty());
+    // A plain click on the bike opens its unit menu; one on open ground closes it.
+    EXPECT_EQ(Matching({"ui show UnitMenu"}).size(), 1u);
+    EXPECT_EQ(Matching({"ui hide UnitMenu"}).size(), 1u);
 }
 
 }  // namespace

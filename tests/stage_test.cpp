@@ -1,6 +1,7 @@
 // Actors, spaces, levels and the update loop, through the host's game with real plug-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,9 +15,11 @@
 #include "host/Game.h"
 #include "rootcore/KxEvent.h"
 #include "stagecore/KxActor.h"
+#include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxModel.h"
 #include "stagecore/KxSpace.h"
+#include "stagecore/KxUpdate.h"
 
 using testing_support::TestPluginDir;
 using testing_support::TraceOptions;
@@ -321,6 +324,32 @@ TEST_F(Stage, UpdateLoopOrder) {
                           "fire Moving>Moving @19 k2", "done wave (wave)", "fire MainState>MainState @56 k2"}));
 }
 
+// The timer's phase starts with the first space of the update, so each run sees its first
+// 56 one period in, whatever ran before it: a new space starts it afresh even where it takes
+// the address of the space before (as the allocator often hands it out again).
+TEST(UpdateTimer, ANewSpaceStartsThePhaseAfreshEvenAtTheOldOnesAddress) {
+    alignas(KxSpace) unsigned char storage[sizeof(KxSpace)];
+    const float dt = 0.05f;  // two updates a period
+    auto timersIn = [&](KxSpace* space, int updates) {
+        TraceText trace({.guards = false});
+        for (int i = 0; i < updates; ++i) EXPECT_TRUE(KxUpdateSpace(space, dt));
+        const Lines lines = trace.Take();
+        return std::count(lines.begin(), lines.end(), std::string("send * @56"));
+    };
+    struct Run {
+        int updates;
+        long timers;
+    };
+    // Runs that end half-way through a period, then one that starts on a whole one.
+    for (const Run run : {Run{1, 0}, Run{3, 1}, Run{4, 2}}) {
+        SCOPED_TRACE(run.updates);
+        auto* space = new (storage) KxSpace();
+        EXPECT_EQ(timersIn(space, run.updates), run.timers);
+        space->~KxSpace();
+    }
+    KxDirector::instance()->Reset();
+}
+
 TEST_F(Stage, SavedLevelLoadsBackIdentically) {
     std::string error;
     ASSERT_TRUE(load(kTwoProbes, error)) << error;
@@ -385,7 +414,16 @@ struct BadModel {
     const char* message;
 };
 const BadModel kBadModels[] = {
-    {"UnknownKey", "colour red\n", ":1: class, behaviour, node, skill, attr or support (not \"colour\")"},
+    {"UnknownKey", "colour red\n",
+     ":1: class, behaviour, node, skill, attr, support, lever, slide or carry (not \"colour\")"},
+    {"LeverWithoutNode", "lever\n", ":1: lever NODE"},
+    {"SlideTwoNodes", "node a -\nslide a a\n", ":2: slide NODE"},
+    {"LeverOfAnUnknownNode", "node a -\nlever grip\n", ":2: a node defined above (\"grip\" is not)"},
+    {"SlideBeforeItsNode", "slide a\nnode a -\n", ":1: a node defined above (\"a\" is not)"},
+    {"CarryWithoutTime", "node a -\ncarry a\n", ":2: carry NODE SECONDS (not negative)"},
+    {"CarryNegativeTime", "node a -\ncarry a -1\n", ":2: carry NODE SECONDS (not negative)"},
+    {"CarryTimeNotANumber", "node a -\ncarry a soon\n", ":2: carry NODE SECONDS (not negative)"},
+    {"TwoPieces", "node a -\nlever a\nslide a\n", ":3: one lever, slide or carry line per model"},
     {"SupportTwoCoordinates", "support 1 2\n", ":1: support X Y Z"},
     {"SupportNotANumber", "support 1 2 up\n", ":1: support X Y Z"},
     {"ForwardParent", "node a b\nnode b -\n", ":1: a parent node defined above (\"b\" is not)"},

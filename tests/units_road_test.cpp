@@ -1074,6 +1074,25 @@ TEST_F(Road, StopTileAnnouncesOncePerRun) {
     EXPECT_TRACE(with(of(trace->Take(), {"goal1"}), {"send * @90"}), {"goal1: send * @90", "goal1: send * @90"});
 }
 
+// Hits queued together (two crew members entering in one update) announce once: the tile
+// falls silent as it announces, before its own 90 comes back; after Stop and Go, once again.
+TEST_F(Road, StopTileAnnouncesOnceForHitsQueuedTogether) {
+    load(std::string(kRoad) + "actor W7208 goal1\n  at 0 -200 0\nend\n");
+    firstPoll();
+    const auto trace = newTrace();
+    auto together = [&](std::initializer_list<const char*> who) {
+        for (const char* w : who) KxEventManager::SendEvent(actor("goal1"), new KxSphereHitEvent(actor(w), nullptr, nullptr));
+        KxEventManager::Drain();
+    };
+    everyone(43);
+    together({"crew1", "crew2", "crew1"});
+    together({"crew2"});
+    everyone(59);
+    everyone(43);
+    together({"crew2", "crew1"});
+    EXPECT_TRACE(with(of(trace->Take(), {"goal1"}), {"send * @90"}), {"goal1: send * @90", "goal1: send * @90"});
+}
+
 // ================================================================ scenarios through the game host
 
 namespace {

@@ -494,6 +494,20 @@ TEST_F(Plungers, TheDoorCountsToItsNumberAnnouncesTheGoalWaitsASecondAndOpens) {
     EXPECT_EQ(record<DoorRecord>("door1")->activationCount, 1);
 }
 
+// Activations queued together (one update's panels) past the door's number announce the
+// goal once: the first that completes the count leaves ReadyState, and no other counts.
+TEST_F(Plungers, TheDoorAnnouncesOneGoalForActivationsQueuedTogether) {
+    load(kDoorLevel);
+    auto trace = newTrace();
+    announce();
+    for (int i = 0; i < 4; ++i) KxEventManager::SendEvent(actor("door1"), new KxActorEvent(actor("act1"), kx::EV_ACTIVATE));
+    KxEventManager::Drain();
+    steps(31);
+    activate("door1");
+    EXPECT_EQ(state("door1"), "OpeningState");
+    EXPECT_EQ(countOf(linesOf(trace->Take(), "door1"), "send * @90"), 1);
+}
+
 struct CountCase {
     const char* name;
     const char* number;  // the "Number" attribute line, or empty for none

@@ -228,10 +228,12 @@ bool Game::Step(std::string& error) {
 }
 
 bool Game::Run(std::string& error) {
-    for (int i = 0; i < options_.updates; ++i)
+    for (int i = 0; i < options_.updates && !ExitRequested(); ++i)
         if (!Step(error)) return false;
     return true;
 }
+
+bool Game::ExitRequested() const { return KxDirector::instance()->exitRequested; }
 
 void Game::Shutdown() {
     if (shutDown_) return;

@@ -1,4 +1,5 @@
 // The director's view and fades, and the display settings.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -202,28 +203,6 @@ void KxDirector::ResetView() {
     StartRotation = NiMatrix3();
 }
 
-bool KxDirector::WorldPtToScreenPt(const NiPoint3& point, float& x, float& y) const {
-    return WorldPtToScreenPt(cameraPosition, cameraRotation, point, x, y);
-}
-
-bool KxDirector::WorldPtToScreenPt(const NiPoint3& position, const NiMatrix3& rotation, const NiPoint3& point,
-                                   float& x, float& y) const {
-    const float w = (viewRight - viewLeft) * static_cast<float>(KxVisualParams::sm_width);
-    const float h = (viewTop - viewBottom) * static_cast<float>(KxVisualParams::sm_height);
-    const float aspect = w > 0.0f && h > 0.0f ? h / w : 1.0f;
-    const float halfWidth = std::tan(kHorizontalFov * 0.5f);
-    const NiPoint3 v = point - position;
-    const float ahead = v.Dot(rotation.GetCol(0));
-    x = y = 0.0f;
-    if (!(ahead > 0.0f) || !std::isfinite(ahead)) return false;
-    x = v.Dot(rotation.GetCol(2)) / ahead / halfWidth;
-    y = v.Dot(rotation.GetCol(1)) / ahead / (halfWidth * aspect);
-    if (x < -1.0f || x > 1.0f || y < -1.0f || y > 1.0f) return false;
-    x = (x + 1.0f) * 0.5f;
-    y = (y + 1.0f) * 0.5f;
-    return true;
-}
-
 namespace {
 // The viewport's height over its width on the screen; a degenerate one counts as square.
 float viewAspect(const KxDirector& d) {
@@ -231,7 +210,42 @@ float viewAspect(const KxDirector& d) {
     const float h = (d.viewTop - d.viewBottom) * static_cast<float>(KxVisualParams::sm_height);
     return w > 0.0f && h > 0.0f ? h / w : 1.0f;
 }
+// Half the viewport's width and height in screen fractions; a viewport with no area shows
+// nothing.
+struct ViewFrame {
+    float halfWidth, halfHeight;
+    bool shown;
+};
+ViewFrame viewFrame(const KxDirector& d) {
+    const float w = (d.viewRight - d.viewLeft) * 0.5f, h = (d.viewTop - d.viewBottom) * 0.5f;
+    return {w, h, w > 0.0f && h > 0.0f};
+}
 }  // namespace
+
+bool KxDirector::WorldPtToScreenPt(const NiPoint3& point, float& x, float& y) const {
+    return WorldPtToScreenPt(cameraPosition, cameraRotation, point, x, y);
+}
+
+bool KxDirector::WorldPtToScreenPt(const NiPoint3& position, const NiMatrix3& rotation, const NiPoint3& point,
+                                   float& x, float& y) const {
+    const ViewFrame f = viewFrame(*this);
+    const NiPoint3 v = point - position;
+    const float ahead = v.Dot(rotation.GetCol(0));
+    x = y = 0.0f;
+    if (!f.shown || !(ahead > 0.0f) || !std::isfinite(ahead)) return false;
+    // Screen fractions first (the view axis at the projection centre), then the same point
+    // across the viewport, -1 to 1.
+    const float sx = projCenterX + v.Dot(rotation.GetCol(2)) / ahead / FrustumRight() * f.halfWidth;
+    const float sy = projCenterY + v.Dot(rotation.GetCol(1)) / ahead / FrustumTop() * f.halfHeight;
+    x = (sx - (viewLeft + viewRight) * 0.5f) / f.halfWidth;
+    y = (sy - (viewBottom + viewTop) * 0.5f) / f.halfHeight;
+    // A point on the viewport's edge, give or take rounding, is in the view.
+    constexpr float kEdge = 1.0f + 1e-5f;
+    if (x < -kEdge || x > kEdge || y < -kEdge || y > kEdge) return false;
+    x = std::clamp(sx, viewLeft, viewRight);
+    y = std::clamp(sy, viewBottom, viewTop);
+    return true;
+}
 
 float KxDirector::FrustumRight() const { return std::tan(kHorizontalFov * 0.5f); }
 float KxDirector::FrustumTop() const { return FrustumRight() * viewAspect(*this); }
@@ -248,9 +262,13 @@ bool KxDirector::AutoLevel(NiMatrix3& rotation) const {
 }
 
 bool KxDirector::ScreenPointToRay(float x, float y, NiPoint3& origin, NiPoint3& direction) const {
+    const ViewFrame f = viewFrame(*this);
+    if (!f.shown) return false;
     if (!(x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f)) return false;
-    const float right = (2.0f * x - 1.0f) * FrustumRight();
-    const float up = (2.0f * y - 1.0f) * FrustumTop();
+    if (!(x >= viewLeft && x <= viewRight && y >= viewBottom && y <= viewTop)) return false;
+    // The view axis runs through the projection centre; the frustum spans the viewport.
+    const float right = (x - projCenterX) / f.halfWidth * FrustumRight();
+    const float up = (y - projCenterY) / f.halfHeight * FrustumTop();
     NiPoint3 d = cameraRotation.GetCol(0) + cameraRotation.GetCol(1) * up + cameraRotation.GetCol(2) * right;
     const float len = d.Length();
     if (len > 0.0f) d = d * (1.0f / len);

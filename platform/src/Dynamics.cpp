@@ -1,4 +1,5 @@
-// Dynamic bodies, the test of actors that move by skills, and the contact events (52, 53).
+// Dynamic bodies, the test of actors that move by skills, and the contact events (52, 53);
+// a runner's touch of a lever, a slide or a carrier raises that piece's event instead (40, 66, 86).
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -10,6 +11,7 @@
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxSkill.h"
 #include "stagecore/KxSpace.h"
+#include "stagecore/KxTakeover.h"
 
 NI_IMPLEMENT_RTTI(KxDynWorld, NiExtraData)
 KxDynWorld::~KxDynWorld() = default;
@@ -153,6 +155,17 @@ void stepBody(KxSpace& space, KxActor* a, KxDynBody& b, const NiPoint3& gravity,
     for (int i = 0; i < hits; ++i) report(a, body.node, touched[i], sent);
 }
 
+// A runner touching a piece hears of the piece's event in place of the contact (once per pair
+// and update, as the contact would be).
+bool takeOver(KxActor* runner, KxActor* piece, Sent& sent) {
+    KxTakeoverHit hit;
+    if (!KxTakeoverOf(runner, piece, hit)) return false;
+    const std::uint64_t a = runner->GetSerial(), b = piece->GetSerial();
+    if (Sent::once(sent.contacts, std::min(a, b), std::max(a, b)))
+        send(runner, new (std::nothrow) KxHitEvent(piece, hit.point, hit.node, hit.code));
+    return true;
+}
+
 bool movesBySkill(const KxActor* a) {
     for (int i = 0; i < a->GetNumActivities(); ++i) {
         const KxSkill* s = a->GetActivity(i);
@@ -196,7 +209,8 @@ void testMover(KxSpace& space, KxActor* a, Sent& sent) {
                 *at = candidate;
         }
     });
-    for (const Best& b : best) report(a, b.own, b.t, sent);
+    for (const Best& b : best)
+        if (b.t.level || !takeOver(a, b.t.other, sent)) report(a, b.own, b.t, sent);
 }
 
 std::vector<NiPointer<KxActor>> actorsOf(KxSpace* space) {

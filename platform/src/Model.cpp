@@ -1,3 +1,4 @@
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -28,6 +29,35 @@ NiMatrix3 axisAngle(NiPoint3 axis, float angle) {
     return NiMatrix3(t * x * x + c, t * x * y + s * z, t * x * z - s * y,
                      t * x * y - s * z, t * y * y + c, t * y * z + s * x,
                      t * x * z + s * y, t * y * z - s * x, t * z * z + c);
+}
+
+// "lever NODE", "slide NODE", "carry NODE SECONDS": the piece a model makes (KxTakeover.h);
+// the node must be defined above.
+bool readTakeover(const kxdata::Document& doc, const kxdata::Line& l, KxModel& m, std::string& error) {
+    const std::string& key = l.key();
+    KxModelTakeover t;
+    t.kind = key == "lever" ? KxModelTakeover::LEVER
+             : key == "slide" ? KxModelTakeover::SLIDE
+                              : KxModelTakeover::CARRIER;
+    const bool carrier = t.kind == KxModelTakeover::CARRIER;
+    if (l.size() != (carrier ? 3u : 2u) ||
+        (carrier && (!kxdata::ReadFloat(l.fields[2], t.seconds) || !std::isfinite(t.seconds) || t.seconds < 0.0f))) {
+        error = doc.Error(l, carrier ? "carry NODE SECONDS (not negative)" : key + " NODE");
+        return false;
+    }
+    if (m.takeover.kind != KxModelTakeover::NONE) {
+        error = doc.Error(l, "one lever, slide or carry line per model");
+        return false;
+    }
+    t.node = l.fields[1];
+    bool known = false;
+    for (const KxModelNode& n : m.nodes) known = known || n.name == t.node;
+    if (!known) {
+        error = doc.Error(l, "a node defined above (\"" + t.node + "\" is not)");
+        return false;
+    }
+    m.takeover = std::move(t);
+    return true;
 }
 
 bool plainName(const std::string& n) {
@@ -196,8 +226,11 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
                 return false;
             }
             m.supportPoints.push_back(p);
+        } else if (key == "lever" || key == "slide" || key == "carry") {
+            if (!readTakeover(doc, l, m, error)) return false;
         } else {
-            error = doc.Error(l, "class, behaviour, node, skill, attr or support (not \"" + key + "\")");
+            error = doc.Error(l, "class, behaviour, node, skill, attr, support, lever, slide or carry (not \"" +
+                                     key + "\")");
             return false;
         }
     }

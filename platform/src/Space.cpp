@@ -48,7 +48,11 @@ std::string PuzActorRecord::AttributeString() const {
 }
 
 // ---------------------------------------------------------------- KxSpace
-KxSpace::KxSpace() = default;
+namespace {
+std::uint64_t g_nextSpaceSerial = 1;
+}  // namespace
+
+KxSpace::KxSpace() : serial_(g_nextSpaceSerial++) {}
 KxSpace::~KxSpace() {
     for (auto& a : actors_)
         if (a->space == this) a->space = nullptr;
@@ -501,6 +505,7 @@ void KxDirector::Reset() {
     clock = 0.0f;
     floorHeight = -1000.0f;
     frameTime = 1.0f / 30.0f;
+    exitRequested = false;
     sceneRoot_ = new NiNode("SceneRoot");
     ResetView();
 }

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <new>
 #include <vector>
 
 #include "rootcore/KxEvent.h"
@@ -12,8 +14,10 @@ namespace {
 KxUpdateHooks g_hooks;
 float g_timerPeriod = 0.1f;
 
+// The timer's phase belongs to the first space of the update: a new first space starts it
+// afresh. Keyed by the space's serial, since a new space may take a freed one's address.
 struct TimerState {
-    const KxSpace* space = nullptr;
+    std::uint64_t space = 0;
     float sinceLast = 0.0f;
 } g_timer;
 }  // namespace
@@ -75,12 +79,12 @@ bool KxUpdateSpaces(const std::vector<KxSpace*>& given, float dt) {
     }
 
     // One timer for the update, whatever the number of spaces.
-    if (g_timer.space != spaces.front()) g_timer = {spaces.front(), 0.0f};
+    if (g_timer.space != spaces.front()->GetSerial()) g_timer = {spaces.front()->GetSerial(), 0.0f};
     g_timer.sinceLast += dt;
     if (g_timer.sinceLast >= g_timerPeriod - 1e-6f) {
         g_timer.sinceLast -= g_timerPeriod;
         if (g_timer.sinceLast < 0.0f) g_timer.sinceLast = 0.0f;
-        KxEventManager::SendEvent(nullptr, new KxEvent(56));
+        if (KxEvent* timer = new (std::nothrow) KxEvent(56)) KxEventManager::SendEvent(nullptr, timer);
     }
     if (!KxEventManager::Drain()) return false;
     // The receivers of 52 and 53 have seen the velocity the bodies struck with.

@@ -65,8 +65,11 @@ public:
     // gets the framework's load request (18) to every actor once its actors have started.
     bool LoadLevel(const std::string& path, std::string& error);
     bool LoadScript(const std::string& path, std::string& error);
-    // Runs the updates; false when the event queue looped (message in error).
+    // Runs the updates, or fewer when the game asks to exit; false when the event queue looped
+    // (message in error).
     bool Run(std::string& error);
+    // The game has ended its exit sequence and asks its host to end the run.
+    bool ExitRequested() const;
     // One update (tests drive it step by step).
     bool Step(std::string& error);
     // Ends the run: 23 to every actor, then every actor removed, events drained.

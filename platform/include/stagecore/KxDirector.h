@@ -55,9 +55,10 @@ public:
     void SetViewPort(float left, float right, float top, float bottom);
     float viewLeft = 0.0f, viewRight = 1.0f, viewTop = 1.0f, viewBottom = 0.0f;
     // The world ray through screen fractions (x, y) of the camera (it looks along the first
-    // column of its rotation, up is the second, right the third), with a horizontal field of
-    // view of kHorizontalFov and the viewport's aspect; direction has unit length. False, and
-    // the outputs untouched, outside [0, 1].
+    // column of its rotation, up is the second, right the third). The view axis passes through
+    // the projection centre; the viewport's width spans kHorizontalFov and its height the same
+    // angle per pixel; direction has unit length. False, and the outputs untouched, outside
+    // [0, 1], outside the viewport or for a viewport with no area.
     bool ScreenPointToRay(float x, float y, NiPoint3& origin, NiPoint3& direction) const;
     static constexpr float kHorizontalFov = 1.0471976f;  // 60 degrees, in radians
     // The camera's view frustum as ScreenPointToRay sees it: the right and top extents at unit
@@ -79,8 +80,9 @@ public:
                  NiPoint3& position) const;
     // The inverse of ScreenPointToRay, for the director camera or a camera at position with
     // rotation: true with the screen fractions of a world point in front of the camera and
-    // inside the view; otherwise false with its normalised coordinates (-1 to 1 across the
-    // view, beyond that outside it; both 0 for a point not in front of the camera).
+    // inside the viewport; otherwise false with its normalised coordinates (-1 to 1 across the
+    // viewport, beyond that outside it; both 0 for a point not in front of the camera or a
+    // viewport with no area).
     bool WorldPtToScreenPt(const NiPoint3& point, float& x, float& y) const;
     bool WorldPtToScreenPt(const NiPoint3& position, const NiMatrix3& rotation, const NiPoint3& point, float& x,
                            float& y) const;

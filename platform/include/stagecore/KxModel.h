@@ -10,6 +10,9 @@
 //   skill press 0.5 speed 0 turn 0  # name, seconds, optional: loop, speed V, turn T
 //   attr BeltSpeed i 0              # default attribute: name, type letter (i f s), value
 //   support -10 0 0                 # a local point that must rest on another actor
+//   lever grip                      # a piece that takes over an actor running into it:
+//   slide chute                     #   lever NODE, slide NODE or carry NODE SECONDS (one a
+//   carry drop 1.5                  #   model; KxTakeover.h tells the events they raise)
 //
 // A node's parent is "-" (the actor) or a node defined above.
 #include <map>
@@ -37,6 +40,14 @@ struct KxModelNode {
     int textureFrames = 0;  // more than 0: the node carries a texture with that many frames
 };
 
+// A piece that takes over an actor running into it (the framework's 40, 66 and 86).
+struct KxModelTakeover {
+    enum Kind { NONE, LEVER, SLIDE, CARRIER };
+    Kind kind = NONE;
+    std::string node;     // a node of the model: the grip, the slide's entry, the drop point
+    float seconds = 0.0f;  // a carrier's carry time
+};
+
 struct KxModel {
     std::string typeCode;
     std::string actorClass = "actor";
@@ -45,6 +56,7 @@ struct KxModel {
     std::vector<KxSkillInfo> skills;
     std::vector<std::pair<std::string, KxAttrValue>> attributes;
     std::vector<NiPoint3> supportPoints;
+    KxModelTakeover takeover;
 
     // Null for a name the model lacks.
     const KxSkillInfo* FindSkill(const char* name) const;

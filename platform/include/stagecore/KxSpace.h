@@ -11,6 +11,7 @@
 //     attr BeltSpeed i 0                  # name, type letter (i f s), value
 //     carrier env1 shelf                  # attached to a node of an actor defined above
 //   end
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,7 +152,12 @@ public:
     // ("shadow on" / "shadow off" on the actor's line). Null is ignored.
     void SetActorShadow(KxActor* actor, bool on);
 
+    // A number no other space of the process has had, even one at the same address: what
+    // the update loop keys the timer's phase by.
+    std::uint64_t GetSerial() const { return serial_; }
+
 private:
+    std::uint64_t serial_;
     bool envUseShadows_ = true;
     bool envUseLightmaps_ = true;
     bool envUseTextures_ = true;

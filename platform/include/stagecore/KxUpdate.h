@@ -4,7 +4,8 @@
 //   2. the poll (0) to every behaviour of every actor in the space's order, each drained;
 //   3. activities advance (motion, ends queue 19);
 //   4. dynamic bodies step and contacts are tested (52, 53), then trigger spheres (39);
-//   5. every timer period, 56 to every actor;
+//   5. every timer period, 56 to every actor (the phase starts with the first space given,
+//      and again whenever another space comes first);
 //   6. drain; bodies that struck a surface lose the inward part of their velocity; then
 //      actors still marked deleted leave the space, and drain again.
 #include <vector>

@@ -245,10 +245,13 @@ void translateButtonEvent(KxActor* actor, KxButtonEvent* event) {
         sendCommand(actor, new (std::nothrow) KxEvent(row.command));
         return;
     }
-    if (startsWith(name, "SM_C")) {
+    // A click raises a press (50) before its click (54): the menu's chapters and missions answer
+    // the click alone, so one click is one command.
+    const bool click = event->GetCode() == 54;
+    if (click && startsWith(name, "SM_C")) {
         const int chapter = chapterNumber(name + 4);
         if (chapter > 0) sendCommand(actor, new (std::nothrow) IntEvent(50049, chapter));
-    } else if (startsWith(name, "SM_M")) {
+    } else if (click && startsWith(name, "SM_M")) {
         sendCommand(actor, new (std::nothrow) StringEvent(50050, name + 3));
     } else if (startsWith(name, "TB")) {
         if (selectionManager) selectionManager->clear();

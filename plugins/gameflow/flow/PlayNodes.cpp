@@ -194,7 +194,12 @@ void playExit(R& r, B* b) {
         r.menuUnit = selectedActor;
         r.unitMenu->close();
         trainingNotice(b, kx::TRN_UNIT_MENU_CLOSED);
-        if (!r.infoRequested) hideActorInfo();
+        if (!r.infoRequested) {
+            hideActorInfo();
+            // The panel's buttons came back with the selection still set, but the lock machine
+            // has been left already: its button stays away until it is entered again.
+            lockExit(r, b);
+        }
         playUiSound("UnitMenuDisappearSound");
     }
     r.infoRequested = false;

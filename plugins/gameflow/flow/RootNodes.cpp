@@ -18,8 +18,10 @@
 #include "flow/Tools.h"
 #include "flow/Voice.h"
 #include "interface/ControlPanel.h"
+#include "interface/EditorKeys.h"
 #include "ni/NiA3dSound.h"
 #include "interface/PanelButtons.h"
+#include "interface/UnitMenu.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
@@ -105,6 +107,7 @@ void startRun(R& r, B* b) {
     disableAndHide(r.lockButton.get());
     disableAndHide(r.modeButton.get());
     puzzleRunning = true;
+    goalKeySent = false;
     enable("GoStop");
     disableAndHide("Menu");
     if (smartCamOn) {
@@ -217,14 +220,18 @@ const char* chooseSelect(R& r, B* b) {
     connectionToolTakesClick(r, b, actor, hit);
     return "DoSelect";
 }
-// The release after a press on a unit: a drag ends with its notice and sound. The unit menu
-// a plain click opens waits for the menu itself.
+// The release after a press on a unit: a drag ends with its notice and sound; a plain click
+// opens the unit's menu with its info text.
 const char* chooseDrop(R& r, B* b) {
     if (!selectedActor || selectedActor->IsKindOf(KxEnv::m_RTTI) || puzzleRunning) return "ToUnitSelected";
     if (r.dragMoved) {
         trainingNotice(b, 60017);
         sendEvent(b->getActor(), 50019);
         playUiSound(r.dragPlacedValid ? "DragValidSound" : "DragInvalidSound");
+    } else if (r.reopenUnitMenu && !r.connectionToolActive && r.unitMenu && r.unitMenu->open(selectedActor, false)) {
+        trainingNotice(b, kx::TRN_UNIT_MENU);
+        showActorInfo(true, false);
+        playUiSound("UnitMenuAppearSound");
     }
     return "ToUnitSelected";
 }

@@ -38,6 +38,7 @@ std::string typedCode;
 int pendingSkillDigit = -1;
 bool skillClearAdded = true;
 int editorFileKey = 0;
+bool goalKeySent = false;
 const char* const iCamCrewOrder[kCrewOrderSize] = {"R4416", "R4414", "R4412", "R4415", "R4413", "R4411"};
 
 namespace {
@@ -170,7 +171,15 @@ void toggleAutoPlay(KxActor* actor, int) {
     if (autoPlayMode) loadSolutionStep(actor);
 }
 
-void goalOrLoss(KxActor* actor, int) { sendEvent(actor, shiftHeld() ? kEvCrewLost : kEvGoal); }
+// Outside a run the goal goes out on every press (the game refuses it there).
+void goalOrLoss(KxActor* actor, int) {
+    if (shiftHeld()) return sendEvent(actor, kEvCrewLost);
+    if (puzzleRunning) {
+        if (goalKeySent) return;
+        goalKeySent = true;
+    }
+    sendEvent(actor, kEvGoal);
+}
 
 void glowSelected(KxActor*, int) {
     if (!selectedActor) return;
@@ -394,6 +403,7 @@ void resetEditorKeys() {
     skillClearAdded = true;
     autoPlayMode = false;
     editorFileKey = 0;
+    goalKeySent = false;
 }
 
 void createEditorHelpers() {

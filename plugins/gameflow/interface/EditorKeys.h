@@ -23,6 +23,9 @@ extern int pendingSkillDigit;
 extern bool skillClearAdded;
 // The function key that asked for an editor file dialog (113 units, 114 puzzles, 115 Save As).
 extern int editorFileKey;
+// The P key has sent its goal in this run: a run has one goal, however many presses reach
+// the game in one update. Go clears it.
+extern bool goalKeySent;
 // The order in which the Tab binding hands the interactive camera from crew member to crew
 // member during a run.
 inline constexpr int kCrewOrderSize = 6;

@@ -1,6 +1,6 @@
 // Deliverable W7208: the stop tile, the goal of a puzzle. During a run the first crew member
-// that walks into its sphere makes it announce 90 to every actor; its own 90 coming back
-// silences it until the next Go.
+// that walks into its sphere makes it announce 90 to every actor; from that moment it stays
+// silent until the next Go (so does any other 90 that reaches it).
 //
 // StopTileMachine
 //   MainState          (history stateHistory)
@@ -33,15 +33,19 @@ void initTile(Record& r, KxBehavior* b) {
 }
 
 // The tile's whole reaction to a crew member: it announces the goal and answers false, so
-// that the transition itself never fires.
+// that the transition itself never fires. It falls silent as it announces, not when its own
+// 90 comes back: two crew members entering in one update queue two 39 before that 90.
 bool stopTileHitGuard(Record& r, KxBehavior* b, int code) {
     if (code != EV_SPHERE_HIT) return true;
     if (!r.running || r.solved) return false;
     const auto* e = KxEventCast<KxSphereHitEvent>(b->getEvent());
     KxActor* a = e ? e->GetActor() : nullptr;
     if (!a) return false;
-    if (units::isCrewMember(a) && !a->GetDynBody(false))
-        if (KxEvent* goal = new (std::nothrow) KxEvent(EV_GOAL)) KxActorManager::SendEvent(goal);
+    if (!units::isCrewMember(a) || a->GetDynBody(false)) return false;
+    if (KxEvent* goal = new (std::nothrow) KxEvent(EV_GOAL)) {
+        KxActorManager::SendEvent(goal);
+        r.solved = true;
+    }
     return false;
 }
 
