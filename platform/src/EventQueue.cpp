@@ -182,17 +182,8 @@ void KxEventManager::SendToSpace(KxSpace* space, KxEvent* e) {
 }
 
 namespace {
-// The next entry: the seating lane's first. Delivering one of its entries sends into it.
-bool takeNext(Entry& out, bool& seating) {
-    State& s = state();
-    seating = !s.seating.empty();
-    std::deque<Entry>& from = seating ? s.seating : s.queue;
-    if (from.empty()) return false;
-    out = std::move(from.front());
-    from.pop_front();
-    return true;
-}
-void deliverNext(Entry& e, bool seating) {
+// Delivers one entry; delivering one of the seating lane's entries sends into that lane.
+void deliverIn(const Entry& e, bool seating) {
     State& s = state();
     const bool was = s.inSeating;
     s.inSeating = seating;
@@ -204,17 +195,26 @@ void deliverNext(Entry& e, bool seating) {
 bool KxEventManager::Drain() {
     State& s = state();
     long count = 0;
-    Entry e;
-    bool seating = false;
-    while (takeNext(e, seating)) {
+    // The seating lane's entries go first.
+    for (;;) {
+        const bool seating = !s.seating.empty();
+        std::deque<Entry>& from = seating ? s.seating : s.queue;
+        if (from.empty()) return true;
+        Entry e = std::move(from.front());
+        from.pop_front();
         if (++count > kDrainBound) {
             // Tally what keeps coming back, then give up on this drain.
             std::map<EventEnum, long> codes;
             ++codes[e.event->GetCode()];
-            deliverNext(e, seating);
-            for (int i = 0; i < 1000 && takeNext(e, seating); ++i) {
-                ++codes[e.event->GetCode()];
-                deliverNext(e, seating);
+            deliverIn(e, seating);
+            for (int i = 0; i < 1000; ++i) {
+                const bool inSeating = !s.seating.empty();
+                std::deque<Entry>& next = inSeating ? s.seating : s.queue;
+                if (next.empty()) break;
+                Entry more = std::move(next.front());
+                next.pop_front();
+                ++codes[more.event->GetCode()];
+                deliverIn(more, inSeating);
             }
             std::vector<std::pair<long, EventEnum>> byCount;
             for (auto& [code, n] : codes) byCount.push_back({n, code});
@@ -229,9 +229,9 @@ bool KxEventManager::Drain() {
             Clear();
             return false;
         }
-        deliverNext(e, seating);
+        if (seating) deliverIn(e, true);
+        else deliverEntry(e);
     }
-    return true;
 }
 
 std::size_t KxEventManager::Pending() { return state().queue.size() + state().seating.size(); }
