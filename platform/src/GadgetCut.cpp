@@ -50,7 +50,7 @@ bool crossesCourse(const KxConnGeom& geom, const Edge& edge) {
 }  // namespace
 
 void KxTestCuts(KxSpace* space) {
-    if (!space) return;
+    if (!space || space->GetNumCutters() == 0) return;
     std::vector<Edge> edges;
     struct Rope {
         NiPointer<KxActor> actor;

@@ -80,6 +80,9 @@ public:
     // Puts an existing actor into the space (its behaviours start if they have not), then
     // queues 17 naming it to it. Every way into a space (AddActor, LoadPuzActor) comes here.
     void InsertActor(KxActor* actor);
+    // How many of its actors cut ropes (their model's "cutter"): the cut test walks nothing
+    // in a space without one.
+    int GetNumCutters() const { return cutters_; }
     // Takes the actor out of the space now; 24 naming it is queued to every actor. The actor
     // lives on while someone holds it.
     void DelActor(KxActor* actor);
@@ -173,6 +176,7 @@ private:
     bool envUseLightmaps_ = true;
     bool envUseTextures_ = true;
     bool has(const KxActor* a) const;
+    int cutters_ = 0;
     std::vector<NiPointer<KxActor>> actors_;
     std::vector<NiPointer<KxActor>> deleted_;
     std::vector<std::pair<std::string, std::string>> options_;
