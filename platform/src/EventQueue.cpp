@@ -60,16 +60,19 @@ void traceDrop(const Entry& e) {
     kxtrace::Emit(r);
 }
 
+// An event that names a removed actor as its receiver: counted, and traced.
+void drop(const KxActor* actor, const KxEvent* e) {
+    ++state().dropped;
+    if (!kxtrace::On()) return;
+    KxTraceRecord r{KxTraceKind::Dropped};
+    r.code = e->GetCode();
+    r.to = actor->GetInstanceName();
+    kxtrace::Emit(r);
+}
+
 void deliverTo(KxActor* actor, KxEvent* e, bool broadcast) {
     if (actor->IsRemoved()) {
-        if (broadcast) return;  // a removed actor is no longer among "every actor"
-        ++state().dropped;
-        if (kxtrace::On()) {
-            KxTraceRecord r{KxTraceKind::Dropped};
-            r.code = e->GetCode();
-            r.to = actor->GetInstanceName();
-            kxtrace::Emit(r);
-        }
+        if (!broadcast) drop(actor, e);  // a removed actor is no longer among "every actor"
         return;
     }
     if (!actor->IsStarted()) {
@@ -155,13 +158,7 @@ void KxEventManager::SendEvent(KxActor* actor, KxEvent* e) {
     if (actor && actor->IsRemoved()) {
         // Sent to an actor after its removal: the sender kept a pointer it should have let go.
         traceSend(actor->GetInstanceName(), e->GetCode());
-        ++state().dropped;
-        if (kxtrace::On()) {
-            KxTraceRecord r{KxTraceKind::Dropped};
-            r.code = e->GetCode();
-            r.to = actor->GetInstanceName();
-            kxtrace::Emit(r);
-        }
+        drop(actor, e);
         return;
     }
     if (actor) {
