@@ -136,7 +136,7 @@ KxActor* KxSpace::AddActor(const char* typeCode, const char* instanceName) {
 void KxSpace::InsertActor(KxActor* actor) {
     if (!actor || actor->IsRemoved() || has(actor)) return;
     actors_.emplace_back(actor);
-    if (actor->GetModel() && actor->GetModel()->cutter) ++cutters_;
+    if (actor->IsCutter()) ++cutters_;
     actor->space = this;
     if (!actor->GetParent()) AttachChild(actor);
     if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) envActor = actor;
@@ -157,7 +157,7 @@ void KxSpace::DelActor(KxActor* actor) {
     while (KxActor* sub = actor->GetNextSubActor(it)) sub->space = nullptr;
     if (NiNode* parent = actor->GetParent()) parent->DetachChild(actor);
     actors_.erase(std::remove(actors_.begin(), actors_.end(), actor), actors_.end());
-    if (actor->GetModel() && actor->GetModel()->cutter) --cutters_;
+    if (actor->IsCutter()) --cutters_;
     deleted_.erase(std::remove(deleted_.begin(), deleted_.end(), actor), deleted_.end());
     if (envActor == actor) envActor = nullptr;
     actor->space = nullptr;
