@@ -125,7 +125,7 @@ class HostCliBadLevel : public HostCli, public ::testing::WithParamInterface<Bad
 
 TEST_P(HostCliBadLevel, ExitsWithStatus1AndFileLineMessage) {
     const BadLevel& c = GetParam();
-    const std::string level = write(std::string(c.name) + ".lvl", c.text);
+    const std::string level = write(std::string(c.name) + ".lvl", std::string(c.text));
     const Outcome o = run({"run", level, "--plugins", TestPluginDir(), "--data", kData, "--updates", "1"});
     ASSERT_TRUE(o.exited) << o;
     EXPECT_EQ(o.status, 1) << o;

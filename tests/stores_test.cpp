@@ -357,11 +357,15 @@ TEST_F(Stores, LoadAddsToTheStoreAndKeepsTheSaveFile) {
 TEST_F(Stores, BadStoreFileNamesFileLineAndWhatWasExpected) {
     struct Case {
         const char* what;
-        const char* badLine;
+        std::string_view badLine;
         const char* message;
         bool keepsEarlierLines = true;
     };
+    using namespace std::string_view_literals;
     const Case cases[] = {
+        {"NUL inside a float", "set Gamma f 1\0" "5"sv, "a finite float instead of \"1\\x005\""},
+        {"NUL after an integer", "set A i 7\0"sv, "an integer from -2147483648 to 2147483647 instead of \"7\\x00\""},
+        {"hex float", "set A f 0x1p3", "a finite float instead of \"0x1p3\""},
         {"unknown line key", "put A i 1", "\"set\" instead of \"put\""},
         {"bad type letter", "set A x 1", "a type letter b, i, f or s instead of \"x\""},
         {"type as a word", "set A int 1", "a type letter b, i, f or s instead of \"int\""},
@@ -387,7 +391,7 @@ TEST_F(Stores, BadStoreFileNamesFileLineAndWhatWasExpected) {
         KxInfo::Clear(ConfigState);
         const std::string path = dir.File("bad.txt");
         // The bad line is line 4: blank and comment lines count.
-        WriteFile(path, std::string("set Before i 1\n\n# a comment\n") + c.badLine + "\nset After i 1\n");
+        WriteFile(path, std::string("set Before i 1\n\n# a comment\n") + std::string(c.badLine) + "\nset After i 1\n");
         std::string error;
         EXPECT_FALSE(KxInfo::Load(ConfigState, path, error));
         EXPECT_EQ(error, path + ":4: " + c.message);

@@ -83,7 +83,7 @@ bool Game::LoadSettings(std::string& error) {
     std::string language = "English";
     KxInfo::Get(ConfigState, "Language", language);
     if (language.empty() || language.find_first_of("/\\.") != std::string::npos) {
-        error = config + "ConfigState.txt: Language must be a plain name (not \"" + language + "\")";
+        error = config + "ConfigState.txt: Language must be a plain name (not \"" + kxdata::Excerpt(language) + "\")";
         return false;
     }
     Localize::Clear();

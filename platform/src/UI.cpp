@@ -170,7 +170,7 @@ bool applyLine(const kxdata::Line& line, KxUIButton*& lastButton, std::string& w
         lastButton->AddState({f[1], o.Get("text"), o.Get("image")});
         return true;
     }
-    what = "style, cursor, sound, group, button, member or state instead of \"" + key + "\"";
+    what = "style, cursor, sound, group, button, member or state instead of \"" + kxdata::Excerpt(key) + "\"";
     return false;
 }
 

@@ -11,7 +11,9 @@
 //   attr BeltSpeed i 0              # default attribute: name, type letter (i f s), value
 //   support -10 0 0                 # a local point that must rest on another actor
 //
-// A node's parent is "-" (the actor) or a node defined above.
+// A node's parent is "-" (the actor) or a node defined above. A model has at most
+// KxModel::kMaxNodes nodes, nested at most KxModel::kMaxNodeDepth deep (a node on the actor
+// is at depth 1), so that every walk over an actor's nodes stays shallow.
 #include <map>
 #include <string>
 #include <utility>
@@ -38,6 +40,9 @@ struct KxModelNode {
 };
 
 struct KxModel {
+    static constexpr std::size_t kMaxNodes = 1024;
+    static constexpr int kMaxNodeDepth = 32;
+
     std::string typeCode;
     std::string actorClass = "actor";
     std::string behaviour;
@@ -63,7 +68,9 @@ public:
     static const std::string& Directory();
     // The model of a type code, read once and kept; null with a message when the file is
     // missing or bad. The type code must be a plain name (no path separators).
-    static const KxModel* Get(const std::string& typeCode, std::string& error);
+    // bad (when given) tells a model file that exists but is refused from a missing one; the
+    // refused file's message keeps its own "file:line: what was expected".
+    static const KxModel* Get(const std::string& typeCode, std::string& error, bool* bad = nullptr);
     // Forgets every model read.
     static void Clear();
 };

@@ -11,7 +11,11 @@
 //     attr BeltSpeed i 0                  # name, type letter (i f s), value
 //     carrier env1 shelf                  # attached to a node of an actor defined above
 //   end
+//
+// Carriers stack at most KxSpace::kMaxCarrierDepth deep (an actor on an actor on ...), so that
+// with the models' own limit every walk down the scene stays shallow.
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,6 +57,7 @@ class KxSpace : public NiNode {
 public:
     static const NiRTTI m_RTTI;
     const NiRTTI* GetRTTI() const override { return &m_RTTI; }
+    static constexpr int kMaxCarrierDepth = 32;
 
     KxSpace();
     ~KxSpace() override;
@@ -155,7 +160,11 @@ private:
     bool envUseLightmaps_ = true;
     bool envUseTextures_ = true;
     bool has(const KxActor* a) const;
+    void unindex(const KxActor* a);
     std::vector<NiPointer<KxActor>> actors_;
+    // Instance name: the space's actors of that name in the order they came (names are
+    // unique but for actors put in by hand), so that lookups stay constant as levels grow.
+    std::unordered_map<std::string, std::vector<KxActor*>> byName_;
     std::vector<NiPointer<KxActor>> deleted_;
     std::vector<std::pair<std::string, std::string>> options_;
 };
