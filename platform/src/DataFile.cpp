@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace kxdata {
@@ -219,7 +221,32 @@ void Writer::Comment(const std::string& text) {
     text_ += "# " + clean + "\n";
 }
 
+namespace {
+// Removes the temporary files of earlier saves of path ("path.tmp<pid>") whose process is
+// gone: a run killed during its save leaves one behind. A living process's file is its
+// save in progress and stays.
+void removeStaleTemporaries(const std::string& path) {
+    const std::filesystem::path target(path);
+    const std::string prefix = target.filename().string() + ".tmp";
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        long pid = 0;
+        if (digits.size() > 9 || !ReadInt(digits, 1, 999999999, pid) || digits[0] == '+' || digits[0] == '-') continue;
+        if (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
+}
+}  // namespace
+
 bool SaveAtomically(const std::string& path, const std::string& text, std::string& error) {
+    removeStaleTemporaries(path);
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) {

@@ -243,7 +243,7 @@ bool KxInfo::Save(KxInfoStore store) {
     for (const auto& [key, value] : st.values) w.Add(lineOf(key, value));
     std::string error;
     if (!kxdata::SaveAtomically(st.file, w.Text(), error)) {
-        KxPlatformMessage("%s: %s", st.name, error.c_str());
+        KxPlatformFailure("%s: %s", st.name, error.c_str());
         return false;
     }
     return true;

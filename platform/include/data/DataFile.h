@@ -71,7 +71,8 @@ std::string Quote(const std::string& field);
 std::string FormatFloat(float v);
 
 // Writes text to a temporary file beside path, then renames it over path: a failed save
-// leaves the existing file as it was. False with a message.
+// leaves the existing file as it was. The temporary files that killed runs left beside path
+// are removed first. False with a message.
 bool SaveAtomically(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace kxdata
