@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -22,6 +23,7 @@
 
 #include "TraceText.h"
 #include "crt/KxRand.h"
+#include "rootcore/KxMessage.h"
 #include "stagecore/KxInfo.h"
 #include "stagecore/KxUtil.h"
 #include "stagecore/Localize.h"
@@ -458,6 +460,38 @@ TEST_F(Stores, FailedSaveLeavesTheExistingFile) {
     TraceText trace;
     EXPECT_FALSE(KxInfo::Save(GameState)) << "no file set";
     EXPECT_EQ(trace.Lines(), std::vector<std::string>{"GameState: no file to save to"});
+}
+
+// A save that fails is kept as a failure for the host; having no file to save to is not one.
+TEST_F(Stores, AFailedSaveIsKeptAsAFailureForTheHost) {
+    TraceText trace;
+    KxInfo::Set(GameState, "Gamma", 2.0f);
+    kxfault::Clear();
+    EXPECT_FALSE(KxInfo::Save(GameState));
+    EXPECT_EQ(kxfault::Count(), 0);
+    KxInfo::SetFile(GameState, dir.File("missing/GameState.txt"));
+    EXPECT_FALSE(KxInfo::Save(GameState));
+    EXPECT_EQ(kxfault::Failures(),
+              std::vector<std::string>{"GameState: " + dir.File("missing/GameState.txt") + ": cannot be written"});
+    kxfault::Clear();
+}
+
+// A run killed during its save leaves "GameState.txt.tmp<pid>"; the next save removes those
+// of processes that are gone and leaves a living process's save in progress alone.
+TEST_F(Stores, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // now a pid of no process
+    const std::string path = dir.File("GameState.txt");
+    const std::string dead = path + ".tmp" + std::to_string(child), living = path + ".tmp1";
+    for (const std::string& f : {dead, living, path + ".tmpabc", dir.File("Other.txt.tmp") + std::to_string(child)})
+        WriteFile(f, "half a save\n");
+    KxInfo::SetFile(GameState, path);
+    KxInfo::Set(GameState, "Gamma", 2.0f);
+    ASSERT_TRUE(KxInfo::Save(GameState));
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"GameState.txt", "GameState.txt.tmp1", "GameState.txt.tmpabc",
+                                                           "Other.txt.tmp" + std::to_string(child)}));
 }
 
 TEST_F(Stores, FailedSaveIntoReadOnlyDirectoryLeavesTheExistingFile) {
