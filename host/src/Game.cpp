@@ -1,6 +1,7 @@
 #include "host/Game.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "data/DataFile.h"
@@ -216,9 +217,12 @@ bool Game::CheckScript(std::string& error) const {
         for (KxSpace* s : Spaces()) found = found || s->GetActorByInstanceName(e.target.c_str());
         if (!found && !levelsRead) {
             levelsRead = true;
-            for (int i = 0, n = KxSpace::FindAllSpaces(); i < n; ++i) {
+            // Read here rather than through FindAllSpaces, whose list the game flow owns.
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(KxSpace::LevelDirectory(), ec), end; !ec && it != end;
+                 it.increment(ec)) {
                 PuzInfo info;
-                if (KxSpace::ReadPuzInfo(KxSpace::GetSpaceName(i), info) != 0) continue;
+                if (it->path().extension() != ".lvl" || KxSpace::ReadPuzInfoFile(it->path().string(), info) != 0) continue;
                 for (const PuzActorRecord& r : info.actors) levelNames.insert(r.instanceName);
             }
         }
