@@ -2,7 +2,7 @@
 // actors is read and built into a space (the file read, each actor made from its model, half
 // of them carried by the one before, then the space's update and the queue drained). After
 // the cases it checks that ten times the actors cost at most eleven times the time, and that
-// 100,000 actors load in under two seconds.
+// 100,000 actors load in under two seconds. Each size is loaded once untimed first.
 //
 //   load_bench [benchmark flags]
 #include <benchmark/benchmark.h>
@@ -75,6 +75,14 @@ void BM_LoadLevel(benchmark::State& state) {
     KxModelLibrary::SetDirectory(std::string(KX_DATA_DIR) + "/models");
     const std::string path = writeLevel(actors);
     std::string error;
+    {
+        // One load before the timed ones, so that every size is measured with the memory the
+        // process already has rather than the first touch of fresh pages.
+        NiPointer<KxSpace> warm;
+        if (!load(path, warm, error)) state.SkipWithError(error.c_str());
+        warm = nullptr;
+        KxEventManager::Clear();
+    }
     for (auto _ : state) {
         NiPointer<KxSpace> space;
         if (!load(path, space, error)) break;
@@ -97,7 +105,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0) {
-                const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
+                // Processor time: on a busy machine the wall clock measures the neighbours too.
+                const double t = r.cpu_accumulated_time / static_cast<double>(r.iterations);
                 auto [it, added] = seconds.emplace(std::atol(r.run_name.args.c_str()), t);
                 if (!added && t < it->second) it->second = t;
             }

@@ -233,6 +233,7 @@ bool readLevel(const kxdata::Document& doc, PuzInfo& info, std::string& error) {
     info = PuzInfo();
     info.file = doc.Name();
     std::unordered_map<std::string, std::size_t> names;  // instance name: its record
+    names.reserve(doc.Lines().size() / 2);
     PuzActorRecord* open = nullptr;
     auto need = [&](const kxdata::Line& l, std::size_t n, const char* form) {
         if (l.size() == n) return true;
