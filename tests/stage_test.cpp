@@ -323,6 +323,7 @@ const BadModel kBadModels[] = {
     {"BadSkill", "skill walk fast\n", ":1: skill NAME SECONDS [loop] [speed V] [turn T]"},
     {"BadClass", "class robot\n", ":1: class actor, unit or env"},
 };
+void PrintTo(const BadModel& c, std::ostream* os) { *os << c.name; }
 class BadModels : public ::testing::TestWithParam<BadModel> {};
 
 TEST_P(BadModels, GiveFileLineAndWhatWasExpected) {

@@ -206,9 +206,10 @@ void play(FuzzedDataProvider& in) {
         switch (in.ConsumeIntegralInRange(0, 11)) {
         case 0: case 1: case 2: case 3: case 4: {
             KxEvent* e = makeEvent(w, in);
-            switch (in.ConsumeIntegralInRange(0, 3)) {
+            switch (in.ConsumeIntegralInRange(0, 4)) {
             case 0: KxEventManager::SendEvent(nullptr, e); break;
             case 1: w.space->SendEvent(e); break;
+            case 2: w.other->SendEvent(e); break;  // for the actors of another space
             default:
                 if (KxActor* a = w.actorAt(in)) KxEventManager::SendEvent(a, e);
                 else KxEventManager::SendEvent(nullptr, e);
