@@ -95,11 +95,12 @@ TEST_P(Trainings, HandOffToTheNextSpaceAndEnd) {
     EXPECT_GE(firstTime({"flow: enter MainMenuState"}), abortAt);
 }
 
-// 60018 unit menu, 6002x the connection point, 60026 a first end, 60027 the connection made,
+// 60018 unit menu, 6002x the connection point, 60026 a first end (the rope's through point too), 60027 the connection made,
 // 60012 Go, 60016 Stop.
 INSTANTIATE_TEST_SUITE_P(Play, Trainings,
                          testing::Values(Training{2, 21, 20.0f, {60018, 60024, 60026, 60027, 60012, 60016}},
-                                         Training{3, 21, 20.0f, {60018, 60023, 60026, 60027, 60012, 60016}}),
+                                         Training{3, 21, 20.0f, {60018, 60023, 60026, 60027, 60012, 60016}},
+                                         Training{4, 22, 22.0f, {60018, 60025, 60026, 60026, 60027, 60012, 60016}}),
                          [](const testing::TestParamInfo<Training>& i) {
                              return "Training" + std::to_string(i.param.number);
                          });
