@@ -14,7 +14,7 @@ namespace {
 
 struct Training {
     int number;
-    int lastStep;      // the hand-off step (2 to 4) or the closing narration (1)
+    int lastStep;      // the hand-off step (2 to 4) or the closing narration after the goal (1)
     float seconds;     // played until then
     std::vector<int> notices;  // the training notices the player's play gives, in order
 };
@@ -58,7 +58,7 @@ TEST_P(Trainings, RunFromTheirFirstStepToTheirHandOff) {
     }
     float noticeAt = 0.0f;
     for (int code : t.notices) {
-        const std::string sent = "flow: send flow @" + std::to_string(code);
+        const std::string sent = code == 90 ? "send * @90" : "flow: send flow @" + std::to_string(code);
         const std::vector<std::string> lines = Matching({sent.c_str()});
         ASSERT_FALSE(lines.empty()) << code << " was never sent";
         float at = -1.0f;
@@ -72,18 +72,18 @@ TEST_P(Trainings, RunFromTheirFirstStepToTheirHandOff) {
     }
 }
 
-// Trainings 2 to 4 hand off: the reload request, the training's end on the next load, and,
-// with no adventure slot in use, the headquarters with its main menu.
+// Trainings 2 to 4 hand off with a reload request, training 1 through the goal sequence; the
+// next load ends the training and, with no adventure slot in use, it is the headquarters with
+// its main menu.
 TEST_P(Trainings, HandOffToTheNextSpaceAndEnd) {
     const Training& t = GetParam();
-    if (t.number == 1) GTEST_SKIP() << "training 1 stays in its last narration until the goal sequence";
     const std::string n = std::to_string(t.number);
     Play("play_training" + n + ".lvl", "play_training" + n + ".script");
     Until(t.seconds);
     const std::string handOff = "flow: enter " + stepName(t.number, t.lastStep);
     const float handOffAt = firstTime({handOff.c_str()});
     ASSERT_GE(handOffAt, 0.0f);
-    const float reloadAt = firstTime({"flow: send flow @50105"});
+    const float reloadAt = t.number == 1 ? handOffAt : firstTime({"flow: send flow @50105"});
     const float abortAt = firstTime({"flow: send flow @60029"});
     EXPECT_GE(reloadAt, handOffAt);
     EXPECT_GE(abortAt, reloadAt);
@@ -92,13 +92,20 @@ TEST_P(Trainings, HandOffToTheNextSpaceAndEnd) {
     EXPECT_TRUE(idleAfter) << "the next load ended the training";
     ASSERT_TRUE(Space());
     EXPECT_TRUE(Space()->IsOption("HQ")) << "the headquarters loaded";
-    EXPECT_GE(firstTime({"flow: enter MainMenuState"}), abortAt);
+    bool menuAfter = false;
+    for (const std::string& l : Matching({"flow: enter MainMenuState"})) menuAfter |= std::stof(l) >= abortAt;
+    EXPECT_TRUE(menuAfter) << "the main menu over the headquarters";
 }
 
-// 60018 unit menu, 6002x the connection point, 60026 a first end (the rope's through point too), 60027 the connection made,
+// Training 1: 60001 the guide clicked, 60002 and 60003 the menu opened and left, 60004 and
+// 60005 the camera buttons, 60006 and 60007 the pivot and zoom tools, 60008 to 60011 the edge
+// scrolls, 60012 Go, 60013 a crew button, 60014 and 60015 the cameras, 60016 Stop, 60017 the
+// tile placed, 60018 its unit menu, 60019 its turns, 60020 Info, 60021 the menu closed, 90
+// the goal. Trainings 2 to 4: 60018 unit menu, 6002x the connection point, 60026 a first end (the rope's through point too), 60027 the connection made,
 // 60012 Go, 60016 Stop.
 INSTANTIATE_TEST_SUITE_P(Play, Trainings,
-                         testing::Values(Training{2, 21, 20.0f, {60018, 60024, 60026, 60027, 60012, 60016}},
+                         testing::Values(Training{1, 55, 56.0f, {60001, 60002, 60003, 60004, 60004, 60005, 60006, 60007, 60007, 60008, 60009, 60010, 60011, 60012, 60013, 60014, 60015, 60016, 60017, 60018, 60019, 60019, 60020, 60018, 60021, 60012, 90}},
+                                         Training{2, 21, 20.0f, {60018, 60024, 60026, 60027, 60012, 60016}},
                                          Training{3, 21, 20.0f, {60018, 60023, 60026, 60027, 60012, 60016}},
                                          Training{4, 22, 22.0f, {60018, 60025, 60026, 60026, 60027, 60012, 60016}}),
                          [](const testing::TestParamInfo<Training>& i) {
