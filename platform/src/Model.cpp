@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 
 #include "data/DataFile.h"
+#include "gadgetcore/KxRopeLogic.h"
 #include "stagecore/KxModel.h"
 
 namespace {
@@ -304,6 +306,10 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
             return false;
         }
     }
+    auto named = [&m](const char* name) {
+        return std::any_of(m.nodes.begin(), m.nodes.end(), [name](const KxModelNode& n) { return n.name == name; });
+    };
+    m.cutter = named(KxRopeLogic::BLADE_NAME) && named(KxRopeLogic::BLADE_TIP_NAME);
     out = std::move(m);
     return true;
 }

@@ -67,6 +67,8 @@ struct KxModel {
     std::vector<KxSkillInfo> skills;
     std::vector<std::pair<std::string, KxAttrValue>> attributes;
     std::vector<NiPoint3> supportPoints;
+    // Its nodes make a cutting edge ("Blade" to "BladeTip"): its actors cut ropes.
+    bool cutter = false;
     KxModelTakeover takeover;
 
     // Null for a name the model lacks.
