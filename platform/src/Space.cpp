@@ -581,6 +581,10 @@ void KxDirector::Reset() {
     floorHeight = -1000.0f;
     frameTime = 1.0f / 30.0f;
     exitRequested = false;
+    // A new game's camera starts where a first one does, not where the last game left it.
+    cameraPosition = NiPoint3::ZERO;
+    cameraRotation = NiMatrix3();
+    cameraVelocity = NiPoint3::ZERO;
     sceneRoot_ = new NiNode("SceneRoot");
     ResetView();
 }
