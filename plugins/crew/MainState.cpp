@@ -15,6 +15,10 @@ namespace crew {
 namespace {
 constexpr const char* kTurboTube = "W7184";
 constexpr const char* kLevitator = "W7177";
+constexpr const char* kTeeter = "W7027";
+constexpr const char* kRopeTeeter = "W7206";
+// The teeter propels what landed on its rising end with its launch taken this many times.
+constexpr float kTeeterPropelFactor = 360.0f;
 constexpr const char* kRopeCrew = "R4416";  // the crew member that carries a rope end
 constexpr const char* kRopeEndNode = "RopeConn1";
 constexpr const char* kMainSpace = "MainSpace";
@@ -45,11 +49,16 @@ bool propelGuard(R& r, B* b, int code) {
     return true;
 }
 
+// A teeter's propel is its launch taken 360 times over; the crew member takes it as the
+// teeter's throw of a rider (on a velocity's scale), not as a velocity of its own.
 void propelAction(R& r, B* b) {
     const auto* e = eventAs<KxHitEvent>(b);
     if (!e) return;
-    if (e->GetActor() && sameCodeAnyCase(e->GetActor()->GetTypeName(), kTurboTube)) r.launchStyle = "turbo";
-    r.launchVector = e->GetPoint();
+    KxActor* sender = e->GetActor();
+    if (sender && sameCodeAnyCase(sender->GetTypeName(), kTurboTube)) r.launchStyle = "turbo";
+    const bool teeter = sender && (sameCodeAnyCase(sender->GetTypeName(), kTeeter) ||
+                                   sameCodeAnyCase(sender->GetTypeName(), kRopeTeeter));
+    r.launchVector = teeter ? teeterThrow(e->GetPoint() * (1.0f / kTeeterPropelFactor)) : e->GetPoint();
     r.wantedBranch = "ToFallingChoice";
 }
 
