@@ -11,6 +11,7 @@
 #include "Play.h"
 #include "ni/NiNode.h"
 #include "stagecore/KxActor.h"
+#include "stagecore/KxDirector.h"
 
 namespace testing_support {
 
@@ -28,8 +29,9 @@ inline std::size_t InOrder(const std::vector<std::string>& lines, const std::vec
 }
 
 class LifeTest;
+constexpr float kAtTheReset = -1.0f;
 
-// One played life: a boot level and its script (Go at 3 s, Stop at stop), the lines that come
+// One played life: a boot level and its script (Go at 3 s, Stop clicked at stop), the lines that come
 // in order between Go and Stop, lines that never come, a look at the state just before Stop,
 // and the actors that Stop must put back where and on what they stood before Go.
 struct Life {
@@ -41,6 +43,10 @@ struct Life {
     std::vector<const char*> never;
     void (*before)(LifeTest&);
     std::vector<const char*> putBack;
+    // When they stand where they were: half a second after Stop, unless a menu stops the run
+    // later (the abort menu's "try again" fades out first); kAtTheReset: as the run is reset
+    // (the reward menu's instant replay, which goes again at once).
+    float back = 0.0f;
 };
 inline void PrintTo(const Life& l, std::ostream* os) { *os << l.name; }
 
@@ -66,14 +72,27 @@ protected:
         }
         Until(l.stop - 0.05f);
         const std::vector<std::string> run = Lines();
-        EXPECT_EQ(InOrder(run, l.life, 3.0), l.life.size()) << "came in order: " << InOrder(run, l.life, 3.0) << " of "
+        EXPECT_EQ(InOrder(run, l.life), l.life.size()) << "came in order: " << InOrder(run, l.life) << " of "
                                                             << l.life.size();
         for (const char* line : l.never) EXPECT_EQ(Matching({line}), std::vector<std::string>{}) << line;
         if (l.before) l.before(*this);
-        Until(l.stop + 0.5f);
+        if (l.back == kAtTheReset) {
+            const auto resetSince = [&] {
+                for (const std::string& line : Matching({"flow: send @space @59"}))
+                    if (TimeOf(line) >= l.stop - 1e-6) return true;
+                return false;
+            };
+            for (float t = l.stop; !resetSince() && t < l.stop + 10.0f; t += 1.0f / 30.0f) Until(t);
+            ASSERT_TRUE(resetSince()) << "the run was stopped";
+            Until(KxDirector::instance()->clock + 1.0f / 60.0f);  // the next update
+        } else {
+            Until(l.back > 0.0f ? l.back : l.stop + 0.5f);
+        }
         for (const Stood& s : stood) {
             SCOPED_TRACE(s.actor->GetInstanceName());
-            EXPECT_LT((s.actor->GetWorldTranslate() - s.at).Length(), 1e-3f) << "put back where it stood";
+            // The replay's Go comes with the put-back: one update's run (2) from where it stood.
+            const float tolerance = l.back == kAtTheReset ? 2.5f : 1e-3f;
+            EXPECT_LT((s.actor->GetWorldTranslate() - s.at).Length(), tolerance) << "put back where it stood";
             EXPECT_EQ(s.actor->attachedTo, s.on) << "and on what it stood";
         }
     }
