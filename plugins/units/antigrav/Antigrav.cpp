@@ -211,8 +211,11 @@ bool selfRemoved(Record&, KxBehavior* b, int code) {
     return b->getActor() && units::eventActor(b->getEvent()) == b->getActor();
 }
 
-void setDownAll(Record& r, KxBehavior* b) {
-    applyLevitation(b->getActor(), r.levitated, r.fieldRadius, 0.0f, false);
+// The device has left its space by now: each body is reached through its own.
+void setDownAll(Record& r, KxBehavior*) {
+    for (const NiPointer<KxActor>& a : r.levitated)
+        if (KxDynWorld* world = a && a->space ? a->GetDynWorld(true) : nullptr)
+            push(a->GetDynBody(false), world->gravity, kSetDownWeights);
     r.levitated.clear();
 }
 
