@@ -1,5 +1,5 @@
 // The crew member's life played through the host: falls and landings, good and bad, a slide
-// that ends on a floor, capture by each guard, a trap, the goal, and the loss. Go from the
+// that ends on a floor, capture by each guard, a trap, a laser's zap, the goal, and the loss. Go from the
 // panel, nothing sent by the test, Stop putting everything back.
 #include <string>
 
@@ -40,6 +40,14 @@ const Life kCrew[] = {
      [](LifeTest& t) { EXPECT_LT(At(t, "crew").z, -1000.0f) << "in the water"; },
      {"crew"},
      16.0f},
+    // Across the beam of the motor laser that the bike drives: zapped, lost.
+    {"ZappedByTheLaser", "play_laser_zap.lvl", "play_laser_zap.script", 10.0f,
+     {"belt1: send laser @31", "laser: enter FiringState", "laser: send runner @20", "runner: enter ZappedState",
+      "runner: skill zap start", "runner: send * @91"},
+     {},
+     [](LifeTest& t) { EXPECT_NEAR(At(t, "runner").x, 92.0f, 5.0f) << "stopped in the beam"; },
+     {"runner", "presser"},
+     13.0f},
     // Into the guard that stands in its way: grabbed, held at the guard's node, lost.
     {"CapturedByTheGuard", "play_world_guard.lvl", "play_world_guard.script", 10.0f,
      {"guard: send crew @81", "guard: enter GrabbingState", "crew: enter CapturedState", "crew: send * @91",
