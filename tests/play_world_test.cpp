@@ -1,5 +1,5 @@
 // The world objects played through the host with the real crew member: the plunger
-// activator and its door, the mind-control orb and the guard, the exploding crates set off by
+// activator and its door, the door panel, the mind-control orb and the guard, the exploding crates set off by
 // a nudgy's blast, the level environment's workers and sharks, the villain in his losing
 // level however the file orders its actors, the robot guide, and the units that power and
 // pass on (the pogo generator, the electric cord and the anti-gravity device; the belt
@@ -24,6 +24,14 @@ const Life kWorld[] = {
      nullptr,
      {"crew", "act1", "door1"},
      testing_support::kAtTheReset},
+    // The puller runs into the door panel: it takes the lever and pulls, the panel's key goes
+    // on and the door it names unlocks and opens.
+    {"DoorPanelOpensTheDoor", "play_lever.lvl", "play_lever.script", 10.0f,
+     {"send puller @40", "puller: enter LeverPullState", "puller: send panel @38", "panel: skill key1_on start",
+      "panel: send door @38", "door: skill opening start"},
+     {},
+     [](LifeTest& t) { EXPECT_EQ(t.At("puller")->attachedTo, t.At("panel")) << "at the lever's grip"; },
+     {"puller", "panel", "door"}},
     // Through the orb: it rewards, and the guard it names turns; the crew member runs on free.
     {"MindControlOrbTurnsTheGuard", "play_orb.lvl", "play_orb.script", 10.0f,
      {"orb: enter RewardState", "orb: send guard @88", "guard: enter TransformState", "guard: skill transform start"},

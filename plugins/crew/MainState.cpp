@@ -99,6 +99,10 @@ void goalAction(R& r, B*) { r.puzzleSolved = true; }
 
 void resetAction(R& r, B* b) {
     KxActor* self = b->getActor();
+    // Leaving the lever keeps it at the grip; Stop lets it go, so that it is put back where
+    // it stood before Go.
+    if (self && r.lever && self->attachedTo == r.lever) r.lever->DetachActor(self);
+    r.lever = nullptr;
     r.launchStyle.clear();
     r.goActive = r.crewLost = r.onFeet = r.atRestPose = r.puzzleSolved = false;
     if (self && sameCode(self->GetTypeName(), kRopeCrew)) self->SetAttribute(KxRopeLogic::END_NAME, kRopeEndNode, true);
