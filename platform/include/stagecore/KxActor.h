@@ -166,7 +166,7 @@ public:
     unsigned char frameworkFlag = 0;
     unsigned char& unitFlag = frameworkFlag;  // the same byte under its other name
     NiPoint3 previousTranslation;  // local translation before the latest motion step
-    NiPoint3 motionVector;         // world displacement per second of this update's motion step; zero without one
+    NiPoint3 motionVector;         // world displacement per second of this update's skill move or body step; zero without one
     // Local points that must each rest on another actor for the actor to stand (its model's).
     std::vector<NiPoint3> supportPoints;
 
