@@ -220,8 +220,10 @@ const BadRun kBadRuns[] = {
     {"ScriptButtonNotOnTheScreen", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
      "at 0.5 click GoStop\n", 1, "kxhost: {dir}/input.script:1: the button GoStop on the screen\n"},
     // The adventure continues slot 0 of an empty saved game: its mission level is not shipped.
+    // The saved game (written where a script would go) continues at a mission that is not shipped.
     {"LevelFailsToLoadDuringPlay", {"run", "{data}/levels/demo_road.lvl", "--plugins", "{shipped}", "--input",
-     "{data}/levels/demo_road.script", "--seconds", "44"}, {}, 1, "levels/M0010.lvl: cannot be read\n"},
+     "{data}/levels/demo_road.script", "--state", "{dir}/input.script", "--seconds", "44"},
+     "set P0Space s M9999\nset P0Time i 1798000000\n", 1, "levels/M9999.lvl: cannot be read\n"},
     {"TraceToAFullDisk", {"run", "{demo}", "--plugins", "{plugins}", "--trace", "/dev/full"}, {}, 3,
      "kxhost: the trace could not be written to /dev/full (No space left on device)\n"},
     {"BadScriptCode", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
