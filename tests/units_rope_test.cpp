@@ -261,17 +261,17 @@ struct PullCase {
     NiPoint3 stretch;      // the pull's point: the puller's rope node moved by this
     const char* answered;  // 76 to it; null: 37 onward
     const char* reached;   // 37 to it, with the far end's node and the direction below
-    NiPoint3 direction;
+    NiPoint3 direction;  // the way the far end is drawn: a unit vector, whatever the span
     float length;
 };
 const PullCase kPullCases[] = {
     {"AtRestIsAnsweredToThePuller", kTwoEnds, "a1", {0, 0, 0}, "a1", nullptr, {}, 50},
     {"AStretchOfExactlyATenthIsAnswered", kTwoEnds, "a1", {-0.1f, 0, 0}, "a1", nullptr, {}, 50.1f},
-    {"ALongerStretchReachesTheFarEnd", kTwoEnds, "a1", {-0.2f, 0, 0}, nullptr, "b1", {-50.2f, 0, 0}, 50.2f},
-    {"FromTheLastEndItReachesTheFirst", kTwoEnds, "b1", {0.2f, 0, 0}, nullptr, "a1", {50.2f, 0, 0}, 50.2f},
+    {"ALongerStretchReachesTheFarEnd", kTwoEnds, "a1", {-0.2f, 0, 0}, nullptr, "b1", {-1, 0, 0}, 50.2f},
+    {"FromTheLastEndItReachesTheFirst", kTwoEnds, "b1", {0.2f, 0, 0}, nullptr, "a1", {1, 0, 0}, 50.2f},
     {"AnyOtherPullerCountsAsTheLastEnd", kTwoEnds, "e1", {0, 50, 0}, "b1", nullptr, {}, 0},
-    {"OverThroughPointsTheFirstSpanIsStretched", kOverTwo, "a1", {0, -0.2f, 0}, nullptr, "z1", {0, -40, 0}, 30.2f},
-    {"OverThroughPointsTheLastEndPullsTheFirst", kOverTwo, "z1", {0, 0.2f, 0}, nullptr, "a1", {0, 30, 0}, 40.2f},
+    {"OverThroughPointsTheFirstSpanIsStretched", kOverTwo, "a1", {0, -0.2f, 0}, nullptr, "z1", {0, -1, 0}, 30.2f},
+    {"OverThroughPointsTheLastEndPullsTheFirst", kOverTwo, "z1", {0, 0.2f, 0}, nullptr, "a1", {0, 1, 0}, 40.2f},
     // measured against the last span's 40, not the first span's 30
     {"OverThroughPointsTheLastSpanIsMeasured", kOverTwo, "z1", {0, 0.05f, 0}, "z1", nullptr, {}, 40.05f},
 };

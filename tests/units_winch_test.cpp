@@ -542,6 +542,6 @@ TEST_F(Winches, PullsALoadThroughAnEyehookThroughTheGameHost) {
         EXPECT_EQ(c.code, kx::EV_ROPE_PULL);
         EXPECT_EQ(c.from, "rope1");
         EXPECT_TRUE(c.withObject);
-        EXPECT_TRUE(nearly(c.point, hook - load));  // drawn toward the eyehook
+        EXPECT_TRUE(nearly(c.point, (hook - load).UnitVector()));  // drawn toward the eyehook
     }
 }

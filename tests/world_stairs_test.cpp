@@ -125,8 +125,9 @@ INSTANTIATE_TEST_SUITE_P(Table, StairsHit, ::testing::ValuesIn(kStairs), [](cons
 // faces it; the offset is then the place in the dummy's own frame.
 const ClimbCase kLadder[] = {
     {"InFrontFacingItItClimbs", "crew1", 0, {0, 10, 0}, turned(0), Answer::Climb, "ladder_dummy1"},
-    {"AFacingOfExactlyHalfStillCounts", "crew1", 0, {0, 10, 0}, cosine(0.5f), Answer::Climb, "ladder_dummy1"},
-    {"AFacingJustUnderHalfGetsNothing", "crew1", 0, {0, 10, 0}, cosine(0.499f), Answer::Nothing, nullptr},
+    {"AFacingJustOverTheCrewsOwnTestCounts", "crew1", 0, {0, 10, 0}, cosine(0.708f), Answer::Climb, "ladder_dummy1"},
+    // 60 degrees off: the crew member would refuse the climb, so it is not told.
+    {"AFacingOfHalfGetsNothing", "crew1", 0, {0, 10, 0}, cosine(0.5f), Answer::Nothing, nullptr},
     {"FacingAwayGetsNothing", "crew1", 0, {0, 10, 0}, turned(NI_PI), Answer::Nothing, nullptr},
     {"TwentyToTheSideGetsNothing", "crew1", 0, {20, 10, 0}, turned(0), Answer::Nothing, nullptr},
     {"JustInsideTwentyToTheSideItClimbs", "crew1", 0, {-19.9f, 10, 0}, turned(0), Answer::Climb, "ladder_dummy1"},

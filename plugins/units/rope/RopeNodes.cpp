@@ -229,8 +229,12 @@ void passPull(Record& r, B* b) {
         }
     }
     if (r.pullLength > rest + kPullStretch) {
+        // The pulled end is told the way it is drawn: its receivers compare the pull with their
+        // axes as a direction (the barrel's 0.2), whatever the span's length.
+        NiPoint3 drawn = r.pullVector;
+        drawn.Unitize();
         if (KxActor* to = units::presentActor(r.pulledEnd))
-            if (KxEvent* out = new (std::nothrow) KxHitEvent(self, r.pullVector, farNode, EV_ROPE_PULL))
+            if (KxEvent* out = new (std::nothrow) KxHitEvent(self, drawn, farNode, EV_ROPE_PULL))
                 KxEventManager::SendEvent(to, out);
     } else if (KxActor* to = units::presentActor(r.pullingEnd)) {
         if (KxEvent* out = new (std::nothrow) KxLogicalEvent(self, true, EV_SWITCH)) KxEventManager::SendEvent(to, out);

@@ -18,7 +18,9 @@ using Record = climb::MurkLadderRecord;
 constexpr const char* const kLadderDummies[4] = {"ladder_dummy1", "ladder_dummy2", "ladder_dummy3", "ladder_dummy4"};
 constexpr float kLadderSphereRadius = 20.0f;
 // Thresholds are compared in double precision, as they are written.
-constexpr double kFacingLadder = 0.5;  // cosine between its facing and the node's Y, at least
+// Cosine between its facing and the node's Y, more than: the crew member's own ladder test, so
+// that a climber is told only what it takes (the looser half sent hits it always refused).
+constexpr double kFacingLadder = 0.707;
 constexpr double kSideways = 20.0;     // |x| in the node's frame, less than
 constexpr double kInFront = -5.0;      // y in the node's frame, more than
 
@@ -34,7 +36,7 @@ void sendClimbHit(Record& r, KxBehavior* b) {
     if (!self || !climber || !rung) return;
     const NiPoint3 facing = climber->GetWorldRotate() * -NiPoint3::UNIT_Y;
     const NiPoint3 ladderY = rung->GetWorldRotate() * NiPoint3::UNIT_Y;
-    if (static_cast<double>(ladderY * facing) < kFacingLadder) return;
+    if (!(static_cast<double>(ladderY * facing) > kFacingLadder)) return;
     const NiPoint3 toRung = rung->GetWorldRotate().Transpose() * (rung->GetWorldTranslate() - climber->GetWorldTranslate());
     if (!(std::fabs(static_cast<double>(toRung.x)) < kSideways && static_cast<double>(toRung.y) > kInFront)) return;
     if (KxEvent* hit = new (std::nothrow) KxHitEvent(self, NiPoint3::UNIT_X, rung, EV_CLIMB_LADDER))
