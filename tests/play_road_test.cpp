@@ -64,4 +64,18 @@ TEST_F(Road, ThePlatformRaisesTheFrameworksEventsOfTheRun) {
     EXPECT_EQ(Matching({"ui hide UnitMenu"}).size(), 1u);
 }
 
+// A level the host loads by itself, without the game flow, announces its units' attributes as
+// a space the game loads does: the plunger activator is armed and the door tagged at once, so
+// the run opens the door.
+TEST_F(Road, AHostLoadedLevelAnnouncesItsAttributes) {
+    Play("world_plungers.lvl", "world_plungers.script");
+    const auto armed = Matching({"act1: enter FlashState"}), tagged = Matching({"door1: enter ReadyState"});
+    ASSERT_FALSE(armed.empty());
+    ASSERT_FALSE(tagged.empty());
+    EXPECT_TRUE(armed.front().starts_with("0.00 ")) << "armed by its \"Activate\" at load: " << armed.front();
+    EXPECT_TRUE(tagged.front().starts_with("0.00 ")) << "tagged by its \"Tagname\" at load: " << tagged.front();
+    Until(6.0f);
+    EXPECT_FALSE(Matching({"door1: enter OpenState"}).empty());
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // panel's relay; and the real crew member running into the activator that opens the door.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -78,8 +80,8 @@ int countOf(const Lines& lines, const std::string& line) {
 // "TurnedOn" away and brings it back to flashing.
 TEST_F(Plungers, APressPlaysInThenActivatesTheTaggedDoorAndStopArmsItAgain) {
     load(kLevel);
+    EXPECT_EQ(state("act1"), "FlashState");  // the level's announcement armed it
     auto trace = newTrace();
-    announce();
     everyone(kx::EV_GO);
     stepOn("act1", "Plunger", {0, 0, -20});
     pressPlaysOut();
@@ -89,10 +91,6 @@ TEST_F(Plungers, APressPlaysInThenActivatesTheTaggedDoorAndStopArmsItAgain) {
     everyone(kx::EV_RESET);
     const Lines all = trace->Take();
     EXPECT_UNIT_TRACE(linesOf(all, "act1"), {
-        "fire UnarmedState>FlashState @25 k0",
-        "exit UnarmedState",
-        "enter FlashState",
-        "skill flash start 0",
         "fire MainState>MainState @43 k2",
         "attr TurnedOn=0",
         "send act1 @25",
@@ -226,7 +224,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PlungerPress, ::testing::ValuesIn(kPresses), [](
 // Once pressed, and before it is armed, it goes on pushing whoever stands or runs in front of
 // it during a run, without pressing again.
 TEST_F(Plungers, ItPushesInEveryStateDuringARunButPressesOnce) {
-    load(kLevel);
+    // Without its "Activate" the level leaves it unarmed; written later, it arms.
+    std::string level = kLevel;
+    level.replace(level.find("  attr Activate s gate\n"), std::strlen("  attr Activate s gate\n"), "");
+    load(level.c_str());
     everyone(kx::EV_GO);
     KxActor* crew = actor("crew1");
     crew->SetTranslate(plungerAt() + axis() * 12.0f);
@@ -234,7 +235,8 @@ TEST_F(Plungers, ItPushesInEveryStateDuringARunButPressesOnce) {
     auto trace = newTrace();
     sphereHit("act1", "crew1");  // unarmed: pushed only
     EXPECT_EQ(state("act1"), "UnarmedState");
-    announce();
+    actor("act1")->SetAttribute("Activate", "gate", true);
+    KxEventManager::Drain();
     stepOn("act1", "Plunger", kDown);
     sphereHit("act1", "crew1");  // pressing: pushed only
     pressPlaysOut();
@@ -450,8 +452,8 @@ const char* const kDoorLevel =
 // with the camera on it and stays open; Stop closes it and two more are needed.
 TEST_F(Plungers, TheDoorCountsToItsNumberAnnouncesTheGoalWaitsASecondAndOpens) {
     load(kDoorLevel);
+    EXPECT_EQ(state("door1"), "ReadyState");  // tagged by the level's announcement
     auto trace = newTrace();
-    announce();
     activate("door1");
     EXPECT_EQ(state("door1"), "ReadyState");
     activate("door1");
@@ -462,10 +464,6 @@ TEST_F(Plungers, TheDoorCountsToItsNumberAnnouncesTheGoalWaitsASecondAndOpens) {
     activate("door1");
     EXPECT_EQ(state("door1"), "ReadyState");
     EXPECT_UNIT_TRACE(linesOf(trace->Take(), "door1"), {
-        "fire UntaggedState>ReadyState @25 k0",
-        "exit UntaggedState",
-        "enter ReadyState",
-        "skill neutral start 4",
         "fire ReadyState>UnlockedState @38 k0",
         "exit ReadyState",
         "skill neutral stop 4",
@@ -612,11 +610,12 @@ TEST_F(Plungers, ADoorWithoutTagnameStaysUntaggedAfterStop) {
 // The pointer shows "rollover" over a waiting or open door and "neutral" off it; only the
 // open door takes a selection, and only the first one.
 TEST_F(Plungers, ThePointerAndTheSelectionShowOnAWaitingAndAnOpenDoor) {
-    load("space Pointer\nactor Mk0019b act1\nend\nactor Mk0019a door1\n  attr Tagname s gate\nend\n");
+    load("space Pointer\nactor Mk0019b act1\nend\nactor Mk0019a door1\nend\n");
     KxActor* door = actor("door1");
     auto trace = newTrace();
     send(door, new KxEvent(kx::EV_MOUSE_ENTER));  // untagged: nothing
-    announce();
+    door->SetAttribute("Tagname", "gate", true);
+    KxEventManager::Drain();
     send(door, new KxEvent(kx::EV_MOUSE_ENTER));
     send(door, new KxEvent(kx::EV_MOUSE_LEAVE));
     send(door, new KxEvent(kx::EV_SELECTED));  // not open yet: nothing
@@ -745,12 +744,9 @@ TEST_F(Plungers, ThePanelActivatesEveryOtherUnitTaggedWithItsActivate) {
     load("space Targets\n"
          "actor Mk0019b act1\nend\n"
          "actor Mk0004 panel1\n  attr Tagname s loop\n  attr Activate s loop\nend\n"
-         "actor Mk0004 panel2\n  attr Tagname s x\n  attr Activate s x\nend\n"
+         "actor Mk0004 panel2\n  attr Tagname s x\n  attr Activate s \"\"\nend\n"
          "actor R4490 a -\n  attr Tagname s loop\nend\n"
-         "actor R4490 b -\n  attr Tagname s x\nend\n");
-    actor("panel2")->SetAttribute("Activate", "", false);
-    actor("b")->SetAttribute("Tagname", "", false);
-    announce();
+         "actor R4490 b -\n  attr Tagname s \"\"\nend\n");
     auto trace = newTrace();
     activate("panel1");
     activate("panel2");

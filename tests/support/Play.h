@@ -26,7 +26,8 @@ protected:
     // The space named "MainSpace" that the game flow loaded, else the level's own space.
     KxSpace* Space() const;
     KxActor* Actor(const char* instance) const;
-    // The trace's lines that keep answers true for, each stamped "t.tt ".
+    // The trace's lines that keep answers true for (it sees each line without its stamp),
+    // each stamped "t.tt ".
     template <class Keep>
     std::vector<std::string> Lines(Keep keep) const {
         return trace_->Stamped(keep);
