@@ -294,7 +294,8 @@ TEST_P(RopePull, PassesAPullOnOnlyWhenItStretchesThePullersSpan) {
         EXPECT_EQ(caught[0].code, kx::EV_ROPE_PULL);
         EXPECT_EQ(caught[0].from, "rope1");
         EXPECT_TRUE(caught[0].withObject);
-        EXPECT_TRUE(nearly(caught[0].point, c.direction)) << caught[0].point.x << " " << caught[0].point.y;
+        EXPECT_TRUE(nearly(caught[0].point, c.direction))
+            << caught[0].point.x << " " << caught[0].point.y << " " << caught[0].point.z;
         EXPECT_EQ(sent(lines, kx::EV_ROPE_PULL), Names{c.reached});
         EXPECT_EQ(rec()->pulledEnd, actor(c.reached));
     }
