@@ -57,6 +57,10 @@ public:
     void addUnitsToToolBox(const std::string& type, int n);
     // The type's new count, not below 0; 0 for a type the level view does not hold.
     int removeUnitsFromToolBox(const std::string& type, int n);
+    // A drag out of a cell chooses the cell's entry, as a click on it does (without telling
+    // every actor: the drag's unit follows at once); false when the cell shows none, or in
+    // the level view an entry with none left.
+    bool chooseCell(int cell);
     // A new actor of the chosen entry's type in the space (one fewer in the level view);
     // null when nothing is chosen or the type cannot be made.
     KxActor* takeUnit(KxSpace* space);
@@ -98,6 +102,8 @@ private:
     int cellCount() const { return gameflow::toolBoxRows * gameflow::toolBoxColumns; }
     const char* typeNameAt(int offset) const;
     int offsetAt(int j) const;
+    // The list index a cell shows, -1 for an empty cell or one with none left.
+    int entryOfCell(int cell) const;
     int countAt(int j) const;
     void pageToCentre();
     void markChanged();
