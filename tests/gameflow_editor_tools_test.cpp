@@ -908,6 +908,21 @@ TEST_F(Browsers, TheSpaceListPicksASpaceByKey) {
     EXPECT_FALSE(chooser.frame);
 }
 
+TEST_F(Browsers, AnEmptySpaceListWaitsForEscape) {
+    start();
+    const std::string saved = KxSpace::LevelDirectory();
+    KxSpace::SetLevelDirectory(testing_support::ScratchDir("kxnospaces").string());
+    SpaceChooser chooser;
+    OpenSpaceChooser(chooser);
+    EXPECT_EQ(chooser.count, 0);
+    EXPECT_FALSE(SpaceChooserKey(chooser, 13)) << "Enter does not close it";
+    EXPECT_EQ(chooser.chosenName, "") << "nothing to load";
+    EXPECT_STREQ(chooser.text->GetText(), "");
+    EXPECT_TRUE(SpaceChooserKey(chooser, 27));
+    CloseSpaceChooser(chooser);
+    KxSpace::SetLevelDirectory(saved);
+}
+
 TEST(PackedDirFile, APackFileIsReadLineByLineWithItsErrorsNamed) {
     const fs::path dir = testing_support::ScratchDir("kxpack");
     const std::string path = (dir / "units.pak").string();

@@ -414,7 +414,9 @@ TEST_F(SpaceLoad, TheFirstPollAfterStopPutsEveryUnitBackAndRetellsItsAttributes)
         for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(box->GetRotate().m[r][c], boxTurn.m[r][c]);
     EXPECT_EQ(ball->GetTranslate(), NiPoint3(-30, 0, 0));
     EXPECT_TRUE(ball->GetRotate().m[0][0] == 1.0f && ball->GetRotate().m[0][1] == 0.0f);
-    EXPECT_EQ(ball->attachedTo, hook) << "a unit that hung on nothing at Go is not taken down";
+    EXPECT_EQ(ball->attachedTo, nullptr) << "it hung on nothing at Go: it comes off the hook";
+    EXPECT_EQ(ball->GetWorldTranslate(), NiPoint3(-30, 0, 0)) << "where the player left it";
+    EXPECT_EQ(ball->GetParent(), currentSpace.get());
     EXPECT_EQ(late->GetTranslate(), NiPoint3(7, 7, 7)) << "no pose: it stays";
     EXPECT_NEAR(box->GetWorldTranslate().x, 10.0f, 1e-4f);
 
@@ -426,6 +428,27 @@ TEST_F(SpaceLoad, TheFirstPollAfterStopPutsEveryUnitBackAndRetellsItsAttributes)
 
     step();
     EXPECT_EQ(g_heard.size(), 1u) << "the restore runs once";
+}
+
+// A unit that changed carriers during the run hangs where it hung at Go again, at its pose.
+TEST_F(SpaceLoad, AUnitMovedToAnotherCarrierDuringTheRunComesBackToItsOwn) {
+    level("gf_run", "space MainSpace\nactor TESTUNIT shelf listener\n  at 10 0 0\nend\n"
+                    "actor TESTUNIT box listener\n  at 0 0 5\n  carrier shelf seat\nend\n"
+                    "actor TESTUNIT hook listener\n  at 60 0 0\nend\n");
+    start();
+    loadFirst("gf_run");
+    KxActor *shelf = actor("shelf"), *box = actor("box"), *hook = actor("hook");
+    const NiPoint3 atGo = box->GetWorldTranslate();
+    SaveUnitPoses(currentSpace);
+    hook->AttachActor(box, nullptr, true);
+    box->SetTranslate(NiPoint3(3, 3, 3));
+    record().poseRestorePending = true;
+    step();
+    EXPECT_EQ(box->attachedTo, shelf);
+    EXPECT_EQ(box->GetParent(), shelf->GetObjectByName("seat"));
+    EXPECT_EQ(box->GetTranslate(), NiPoint3(0, 0, 5));
+    EXPECT_NEAR((box->GetWorldTranslate() - atGo).Length(), 0.0f, 1e-4f);
+    EXPECT_EQ(KxEventManager::DroppedCount(), 0);
 }
 
 TEST_F(SpaceLoad, AUnitWhoseCarrierLeftDuringTheRunStaysWhereItIs) {
@@ -502,6 +525,28 @@ TEST_F(SpaceLoad, AnEnvironmentWithLightsSwitchesTheDefaultsOffUntilItLeaves) {
         KxEventManager::Drain();
         EXPECT_TRUE(defaultLights[1]->GetSwitch()) << "on again once the lights have gone";
         EXPECT_FALSE(own->Illuminates(currentSpace));
+        TearDown();
+        SetUp();
+    }
+}
+
+// The backdrop is a node of the environment's model; the player's setting hides it in every
+// space that loads, the second scenery object stays.
+TEST_F(SpaceLoad, ASpaceLoadsWithItsBackdropHiddenUnlessThePlayerHasItOn) {
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "backdrop on" : "backdrop off");
+        start();
+        backdropEnabled = on;
+        level("gf_sky", "space MainSpace\nactor TESTSKY sky -\nend\n");
+        loadFirst("gf_sky");
+        ASSERT_TRUE(currentSpace->backdrop);
+        ASSERT_TRUE(currentSpace->scenery);
+        EXPECT_EQ(currentSpace->backdrop.get(), actor("sky")->GetObjectByName("Backdrop"));
+        EXPECT_EQ(currentSpace->backdrop->GetAppCulled(), !on);
+        EXPECT_FALSE(currentSpace->scenery->GetAppCulled());
+        removeActor(actor("sky"), currentSpace, false);
+        KxEventManager::Drain();
+        EXPECT_FALSE(currentSpace->backdrop) << "it left with its environment";
         TearDown();
         SetUp();
     }
