@@ -89,6 +89,7 @@ private:
 
 std::vector<int> recordPerUnit(int n, const std::vector<float>& d) {
     const gameflow::SolutionMatch m = gameflow::matchSolution(n, d.data());
+    EXPECT_FALSE(m.capped) << "a small layout is matched in full";
     std::vector<int> out(static_cast<std::size_t>(n), -1);
     for (int k = 0; k < n; ++k) {
         for (int r = 0; r < n && out[k] < 0; ++r)
@@ -144,6 +145,7 @@ TEST(HintMatch, SixtyFourUnitsAreMatchedWithinTheCap) {
     for (float side : {100.0f, 400.0f, 800.0f, 1600.0f}) {
         const std::vector<float> d = randomTable(random, 64, side);
         const gameflow::SolutionMatch m = gameflow::matchSolution(64, d.data());
+        EXPECT_FALSE(m.capped) << "field " << side;
         std::vector<int> units = m.secondMatch;
         std::sort(units.begin(), units.end());
         std::vector<int> all(64);

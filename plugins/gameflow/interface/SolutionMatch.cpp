@@ -2,188 +2,225 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
 namespace gameflow {
 namespace {
 
-// Branch-and-bound nodes one group of the first pass may visit; each costs one assignment.
-constexpr int kNodeCap = 2000;
+// Branch-and-bound nodes one group of the first pass may visit; each re-solves a few rows.
+constexpr int kNodeCap = 20000;
+// A cell that may not be taken. Finite, so that reduced costs stay numbers.
+constexpr double kForbidden = 1e15;
 // Bounds are exact sums; floats add them up in another order, so a bound must beat the best
 // by this much (relative) before it cuts a branch that might tie.
 constexpr double kBoundSlack = 1e-6;
 
-// The least-cost assignment of rows to distinct columns (rows <= columns), by the Hungarian
-// method with potentials; cost is row-major. The column of each row lands in rowColumn.
-double assign(int rows, int columns, const std::vector<double>& cost, std::vector<int>& rowColumn) {
-    const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> u(static_cast<std::size_t>(rows) + 1, 0.0), v(static_cast<std::size_t>(columns) + 1, 0.0);
-    std::vector<int> p(static_cast<std::size_t>(columns) + 1, 0), way(static_cast<std::size_t>(columns) + 1, 0);
-    std::vector<double> minv(static_cast<std::size_t>(columns) + 1);
-    std::vector<char> used(static_cast<std::size_t>(columns) + 1);
-    for (int i = 1; i <= rows; ++i) {
-        p[0] = i;
+// A square assignment problem solved by the Hungarian method with potentials, kept solved
+// while cells are forbidden: forbidding only raises costs, so the potentials stay feasible
+// and only the rows that lose their cell are matched again (one shortest path each).
+class Assignment {
+public:
+    // costs: size * size, row-major, kept by the caller while the assignment lives; a copy
+    // shares them and forbids cells of its own.
+    Assignment(int size, const std::vector<double>& costs)
+        : n_(size),
+          cost_(&costs),
+          forbidden_((static_cast<std::size_t>(size) * static_cast<std::size_t>(size) + 63) / 64, 0),
+          u_(static_cast<std::size_t>(size) + 1, 0.0),
+          v_(static_cast<std::size_t>(size) + 1, 0.0),
+          p_(static_cast<std::size_t>(size) + 1, 0) {}
+
+    double at(int row, int column) const {
+        const std::size_t i = index(row, column);
+        return forbidden_[i / 64] >> (i % 64) & 1 ? kForbidden : (*cost_)[i];
+    }
+    // The cell may not be taken; its row loses it when it held it.
+    void forbid(int row, int column) {
+        const std::size_t i = index(row, column);
+        forbidden_[i / 64] |= std::uint64_t{1} << (i % 64);
+        if (p_[static_cast<std::size_t>(column) + 1] == row + 1) p_[static_cast<std::size_t>(column) + 1] = 0;
+    }
+    // Every row without a column gets one; the least total stands after.
+    void solve() {
+        std::vector<char> matched(static_cast<std::size_t>(n_) + 1, 0);
+        for (int j = 1; j <= n_; ++j) matched[static_cast<std::size_t>(p_[static_cast<std::size_t>(j)])] = 1;
+        for (int i = 1; i <= n_; ++i)
+            if (!matched[static_cast<std::size_t>(i)]) augment(i);
+    }
+    // The column of each row.
+    std::vector<int> columns() const {
+        std::vector<int> out(static_cast<std::size_t>(n_), -1);
+        for (int j = 1; j <= n_; ++j)
+            if (p_[static_cast<std::size_t>(j)] > 0) out[static_cast<std::size_t>(p_[static_cast<std::size_t>(j)] - 1)] = j - 1;
+        return out;
+    }
+    // The total; at or above kForbidden when a forbidden cell had to be taken.
+    double total() const {
+        double t = 0.0;
+        for (int j = 1; j <= n_; ++j)
+            if (p_[static_cast<std::size_t>(j)] > 0) t += at(p_[static_cast<std::size_t>(j)] - 1, j - 1);
+        return t;
+    }
+
+private:
+    std::size_t index(int row, int column) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(n_) + static_cast<std::size_t>(column);
+    }
+    void augment(int i) {
+        const double inf = std::numeric_limits<double>::infinity();
+        const std::size_t size = static_cast<std::size_t>(n_) + 1;
+        // Scratch for one shortest path, kept between calls.
+        thread_local std::vector<double> minv;
+        thread_local std::vector<char> used;
+        thread_local std::vector<int> way;
+        minv.assign(size, inf);
+        used.assign(size, 0);
+        way.assign(size, 0);
+        p_[0] = i;
         int j0 = 0;
-        std::fill(minv.begin(), minv.end(), inf);
-        std::fill(used.begin(), used.end(), 0);
         do {
-            used[j0] = 1;
-            const int i0 = p[j0];
+            used[static_cast<std::size_t>(j0)] = 1;
+            const int i0 = p_[static_cast<std::size_t>(j0)];
             double delta = inf;
             int j1 = 0;
-            for (int j = 1; j <= columns; ++j) {
-                if (used[j]) continue;
-                const double cur = cost[static_cast<std::size_t>(i0 - 1) * columns + (j - 1)] - u[i0] - v[j];
-                if (cur < minv[j]) {
-                    minv[j] = cur;
-                    way[j] = j0;
+            for (int j = 1; j <= n_; ++j) {
+                if (used[static_cast<std::size_t>(j)]) continue;
+                const double cur = at(i0 - 1, j - 1) - u_[static_cast<std::size_t>(i0)] - v_[static_cast<std::size_t>(j)];
+                if (cur < minv[static_cast<std::size_t>(j)]) {
+                    minv[static_cast<std::size_t>(j)] = cur;
+                    way[static_cast<std::size_t>(j)] = j0;
                 }
-                if (minv[j] < delta) {
-                    delta = minv[j];
+                if (minv[static_cast<std::size_t>(j)] < delta) {
+                    delta = minv[static_cast<std::size_t>(j)];
                     j1 = j;
                 }
             }
-            for (int j = 0; j <= columns; ++j) {
-                if (used[j]) {
-                    u[p[j]] += delta;
-                    v[j] -= delta;
+            for (int j = 0; j <= n_; ++j) {
+                if (used[static_cast<std::size_t>(j)]) {
+                    u_[static_cast<std::size_t>(p_[static_cast<std::size_t>(j)])] += delta;
+                    v_[static_cast<std::size_t>(j)] -= delta;
                 } else {
-                    minv[j] -= delta;
+                    minv[static_cast<std::size_t>(j)] -= delta;
                 }
             }
             j0 = j1;
-        } while (p[j0] != 0);
+        } while (p_[static_cast<std::size_t>(j0)] != 0);
         do {
-            const int j1 = way[j0];
-            p[j0] = p[j1];
+            const int j1 = way[static_cast<std::size_t>(j0)];
+            p_[static_cast<std::size_t>(j0)] = p_[static_cast<std::size_t>(j1)];
             j0 = j1;
         } while (j0);
     }
-    rowColumn.assign(static_cast<std::size_t>(rows), -1);
-    double total = 0.0;
-    for (int j = 1; j <= columns; ++j)
-        if (p[j] != 0) {
-            rowColumn[p[j] - 1] = j - 1;
-            total += cost[static_cast<std::size_t>(p[j] - 1) * columns + (j - 1)];
-        }
-    return total;
-}
+
+    int n_;
+    const std::vector<double>* cost_;
+    std::vector<std::uint64_t> forbidden_;
+    std::vector<double> u_, v_;
+    std::vector<int> p_;  // the row (1-based) of each column (1-based), 0 none
+};
 
 // The first pass over one group: its records (in record order) and units, which are near
-// only each other. Depth-first over the records as the order rule serves them, each node
-// bounded by the assignment without the rule; a bound whose assignment keeps the rule is that
-// branch's best and ends it.
+// only each other. As an assignment: the group's records and one "unused" row per unit
+// against its units and one "none" column per record; a record takes a unit near it or a
+// none column (kNearRecord), a unit left over takes an unused row (0). The order rule (a
+// record goes without a unit only when every unit near it is taken by an earlier record) is
+// met by branching on the first record that breaks it in the assignment: either it takes a
+// unit, or it takes none and each unit near it goes to an earlier record.
 class FirstPass {
 public:
     FirstPass(std::size_t stride, const float* d, const std::vector<int>& records, const std::vector<int>& units)
-        : stride_(stride), d_(d), records_(records), units_(units), used_(units.size(), 0), trial_(records.size(), -1) {}
+        : stride_(stride), d_(d), records_(records), units_(units) {}
 
     // Global unit per record of the group (-1 none) into match; true when capped.
     bool solve(std::vector<int>& match) {
-        visit(0, 0.0f);
-        for (std::size_t i = 0; i < records_.size(); ++i)
-            match[static_cast<std::size_t>(records_[i])] = best_[i] < 0 ? -1 : units_[static_cast<std::size_t>(best_[i])];
+        const int r = static_cast<int>(records_.size()), u = static_cast<int>(units_.size());
+        const std::size_t size = static_cast<std::size_t>(r + u);
+        costs_.assign(size * size, 0.0);  // the unused rows take anything at 0
+        for (int i = 0; i < r; ++i) {
+            for (int k = 0; k < u; ++k) costs_[static_cast<std::size_t>(i) * size + static_cast<std::size_t>(k)] = near(i, k) ? dist(i, k) : kForbidden;
+            for (int c = 0; c < r; ++c) costs_[static_cast<std::size_t>(i) * size + static_cast<std::size_t>(u + c)] = kNearRecord;
+        }
+        Assignment root(r + u, costs_);
+        root.solve();
+        visit(root);
+        for (std::size_t i = 0; i < records_.size(); ++i) {
+            const int k = best_.empty() ? -1 : best_[i];
+            match[static_cast<std::size_t>(records_[i])] = k < 0 ? -1 : units_[static_cast<std::size_t>(k)];
+        }
         return capped_;
     }
 
 private:
-    float dist(std::size_t i, std::size_t k) const {
-        return d_[static_cast<std::size_t>(records_[i]) * stride_ + static_cast<std::size_t>(units_[k])];
+    float dist(int i, int k) const {
+        return d_[static_cast<std::size_t>(records_[static_cast<std::size_t>(i)]) * stride_ +
+                  static_cast<std::size_t>(units_[static_cast<std::size_t>(k)])];
     }
-    bool near(std::size_t i, std::size_t k) const { return dist(i, k) <= kNearRecord; }
+    bool near(int i, int k) const { return dist(i, k) <= kNearRecord; }
 
-    void keep(const std::vector<int>& trial, float total) {
-        if (total > bestTotal_) return;  // of equal totals the later one stands
-        bestTotal_ = total;
-        best_ = trial;
-    }
-
-    void visit(std::size_t i, float total) {
-        if (total > bestTotal_) return;
-        if (i == records_.size()) {
-            keep(trial_, total);
-            return;
-        }
+    void visit(const Assignment& node) {
+        const double bound = node.total();
+        if (bound >= kForbidden) return;  // the branch's conditions cannot all hold
+        if (!best_.empty() && bound > static_cast<double>(bestTotal_) * (1.0 + kBoundSlack)) return;
         if (++nodes_ > kNodeCap && !best_.empty()) {
             capped_ = true;
             return;
         }
-        // The bound: the records from i on take free units at their distance, far ones and
-        // none alike at kNearRecord, in any order.
-        std::vector<std::size_t> free;
-        for (std::size_t k = 0; k < units_.size(); ++k)
-            if (!used_[k]) free.push_back(k);
-        const int rows = static_cast<int>(records_.size() - i);
-        const int columns = static_cast<int>(free.size()) + rows;  // the last rows columns are "none"
-        std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), kNearRecord);
-        for (int r = 0; r < rows; ++r)
-            for (std::size_t c = 0; c < free.size(); ++c)
-                cost[static_cast<std::size_t>(r) * columns + c] = std::min(dist(i + r, free[c]), kNearRecord);
-        std::vector<int> column;
-        const double bound = assign(rows, columns, cost, column);
-        if (bestTotal_ < FLT_MAX && total + bound > bestTotal_ * (1.0 + kBoundSlack)) return;
-
-        // The bound's assignment as units (-1 none), and whether it keeps the order rule: a
-        // record without a unit has every unit near it taken by an earlier record.
-        std::vector<int> relaxed(static_cast<std::size_t>(rows), -1);
-        std::vector<int> takenBy(units_.size(), -1);
-        for (std::size_t k = 0; k < units_.size(); ++k)
-            if (used_[k]) takenBy[k] = -2;  // by a record before i
-        for (int r = 0; r < rows; ++r) {
-            const int c = column[static_cast<std::size_t>(r)];
-            if (c >= 0 && c < static_cast<int>(free.size()) && near(i + r, free[static_cast<std::size_t>(c)])) {
-                relaxed[static_cast<std::size_t>(r)] = static_cast<int>(free[static_cast<std::size_t>(c)]);
-                takenBy[free[static_cast<std::size_t>(c)]] = r;
+        const int r = static_cast<int>(records_.size()), u = static_cast<int>(units_.size());
+        const std::vector<int> column = node.columns();
+        // The unit of each record (-1 none) and the record of each unit (-1 none).
+        std::vector<int> unitOf(static_cast<std::size_t>(r), -1), recordOf(static_cast<std::size_t>(u), -1);
+        for (int i = 0; i < r; ++i)
+            if (column[static_cast<std::size_t>(i)] < u) {
+                unitOf[static_cast<std::size_t>(i)] = column[static_cast<std::size_t>(i)];
+                recordOf[static_cast<std::size_t>(column[static_cast<std::size_t>(i)])] = i;
             }
+        int broken = -1;
+        for (int i = 0; i < r && broken < 0; ++i) {
+            if (unitOf[static_cast<std::size_t>(i)] >= 0) continue;
+            for (int k = 0; k < u; ++k)
+                if (near(i, k) && !(recordOf[static_cast<std::size_t>(k)] >= 0 && recordOf[static_cast<std::size_t>(k)] < i)) {
+                    broken = i;
+                    break;
+                }
         }
-        bool keepsRule = true;
-        for (int r = 0; r < rows && keepsRule; ++r) {
-            if (relaxed[static_cast<std::size_t>(r)] >= 0) continue;
-            for (std::size_t k = 0; k < units_.size() && keepsRule; ++k)
-                if (near(i + r, k) && (takenBy[k] == -1 || takenBy[k] > r)) keepsRule = false;
-        }
-        if (keepsRule) {
-            std::vector<int> trial = trial_;
-            float sum = total;  // added up in record order, as the branches add
-            for (int r = 0; r < rows; ++r) {
-                const int k = relaxed[static_cast<std::size_t>(r)];
-                trial[i + r] = k;
-                sum += k < 0 ? kNearRecord : dist(i + r, static_cast<std::size_t>(k));
+        if (broken < 0) {
+            float sum = 0.0f;  // added up in record order, as the search adds
+            for (int i = 0; i < r; ++i) sum += unitOf[static_cast<std::size_t>(i)] < 0 ? kNearRecord : dist(i, unitOf[static_cast<std::size_t>(i)]);
+            if (best_.empty() || sum <= bestTotal_) {  // of equal totals the later one stands
+                bestTotal_ = sum;
+                best_ = unitOf;
             }
-            keep(trial, sum);
             return;
         }
-
-        // Branch on record i: the unit the bound gave it first, then the nearer ones first.
-        std::vector<std::size_t> choices;
-        for (std::size_t k : free)
-            if (near(i, k)) choices.push_back(k);
-        if (choices.empty()) {
-            trial_[i] = -1;
-            visit(i + 1, total + kNearRecord);
-            return;
+        // Either the record takes a unit ...
+        Assignment takes = node;
+        for (int c = 0; c < r; ++c) takes.forbid(broken, u + c);
+        takes.solve();
+        // ... or it takes none, and every unit near it goes to an earlier record.
+        Assignment without = node;
+        for (int k = 0; k < u; ++k) {
+            without.forbid(broken, k);
+            if (!near(broken, k)) continue;
+            for (int s = 0; s < u; ++s) without.forbid(r + s, k);
+            for (int i = broken + 1; i < r; ++i) without.forbid(i, k);
         }
-        const int preferred = relaxed[0];
-        std::sort(choices.begin(), choices.end(), [&](std::size_t a, std::size_t b) {
-            if ((static_cast<int>(a) == preferred) != (static_cast<int>(b) == preferred)) return static_cast<int>(a) == preferred;
-            return dist(i, a) < dist(i, b);
-        });
-        for (std::size_t k : choices) {
-            used_[k] = 1;
-            trial_[i] = static_cast<int>(k);
-            visit(i + 1, total + dist(i, k));
-            used_[k] = 0;
+        without.solve();
+        if (without.total() < takes.total()) {
+            visit(without);
+            visit(takes);
+        } else {
+            visit(takes);
+            visit(without);
         }
-        trial_[i] = -1;
     }
 
     std::size_t stride_;
     const float* d_;
     const std::vector<int>& records_;
     const std::vector<int>& units_;
-    std::vector<char> used_;
-    std::vector<int> trial_;
+    std::vector<double> costs_;
     std::vector<int> best_;
     float bestTotal_ = FLT_MAX;
     int nodes_ = 0;
@@ -235,13 +272,16 @@ SolutionMatch matchSolution(int n, const float* d, int stride) {
         if (!taken[k]) leftUnits.push_back(static_cast<int>(k));
     if (leftRecords.empty() || leftRecords.size() != leftUnits.size()) return out;
     const int m = static_cast<int>(leftRecords.size());
-    std::vector<double> cost(static_cast<std::size_t>(m) * static_cast<std::size_t>(m));
+    std::vector<double> costs(static_cast<std::size_t>(m) * static_cast<std::size_t>(m));
     for (int r = 0; r < m; ++r)
         for (int k = 0; k < m; ++k)
-            cost[static_cast<std::size_t>(r) * m + k] = d[static_cast<std::size_t>(leftRecords[r]) * row + static_cast<std::size_t>(leftUnits[k])];
-    std::vector<int> column;
-    assign(m, m, cost, column);
-    for (int r = 0; r < m; ++r) out.secondMatch[static_cast<std::size_t>(leftRecords[r])] = leftUnits[static_cast<std::size_t>(column[static_cast<std::size_t>(r)])];
+            costs[static_cast<std::size_t>(r) * static_cast<std::size_t>(m) + static_cast<std::size_t>(k)] =
+                d[static_cast<std::size_t>(leftRecords[static_cast<std::size_t>(r)]) * row + static_cast<std::size_t>(leftUnits[static_cast<std::size_t>(k)])];
+    Assignment rest(m, costs);
+    rest.solve();
+    const std::vector<int> column = rest.columns();
+    for (int r = 0; r < m; ++r)
+        out.secondMatch[static_cast<std::size_t>(leftRecords[static_cast<std::size_t>(r)])] = leftUnits[static_cast<std::size_t>(column[static_cast<std::size_t>(r)])];
     return out;
 }
 
