@@ -5,6 +5,10 @@
 // bad levels are reported and survived.
 #include "GameFlowScene.h"
 
+#include <map>
+
+#include "ni/NiTriShape.h"
+
 using namespace gameflow_test_support;
 
 namespace {
@@ -1377,6 +1381,34 @@ TEST_F(GoStop, BoxesShowForTwoOrMoreAndTheHighlightColoursTheUnits) {
     EXPECT_FALSE(boxFrame->GetAppCulled());
     EXPECT_EQ(material(doorFrame)->diffuse, NiColor(1, 1, 1)) << "the focused one is white";
     EXPECT_EQ(material(boxFrame)->diffuse, NiColor(0.6f, 1, 0.6f));
+
+    // The frame holds the wireframe box: the unit's own box, 5 wider at the sides, from 1
+    // above its bottom to 5 above its top, each face two triangles facing out.
+    ASSERT_EQ(doorFrame->GetArrayCount(), 1u);
+    auto* shape = NiDynamicCast<NiTriShape>(doorFrame->GetAt(0));
+    ASSERT_TRUE(shape);
+    EXPECT_TRUE(shape->GetProperty(NiProperty::WIREFRAME));
+    EXPECT_TRUE(shape->GetProperty(NiProperty::VERTEX_COLOR));
+    const SceneGraphStats& stats = snapshotOf(door)->stats;
+    const NiPoint3 lo = stats.boundMin + NiPoint3(-5, -5, 1), hi = stats.boundMax + NiPoint3(5, 5, 5);
+    const std::vector<NiPoint3>& v = shape->GetVertices();
+    ASSERT_EQ(v.size(), 8u);
+    for (const NiPoint3& p : v)
+        for (int a = 0; a < 3; ++a) EXPECT_TRUE(p[a] == lo[a] || p[a] == hi[a]) << "a corner";
+    ASSERT_EQ(shape->GetTriangles().size(), 12u);
+    std::map<std::pair<int, int>, int> perFace;  // axis, side: triangles
+    for (const NiTriShape::Triangle& t : shape->GetTriangles()) {
+        const NiPoint3 n = (v[t[1]] - v[t[0]]).Cross(v[t[2]] - v[t[0]]);
+        int axis = -1;
+        for (int a = 0; a < 3; ++a)
+            if (std::fabs(n[a]) > 0.0f && std::fabs(n[(a + 1) % 3]) == 0.0f && std::fabs(n[(a + 2) % 3]) == 0.0f) axis = a;
+        ASSERT_GE(axis, 0) << "a triangle on a face";
+        const float side = n[axis] > 0 ? hi[axis] : lo[axis];
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(v[t[k]][axis], side) << "facing out";
+        ++perFace[{axis, n[axis] > 0 ? 1 : 0}];
+    }
+    EXPECT_EQ(perFace.size(), 6u);
+    for (const auto& [face, count] : perFace) EXPECT_EQ(count, 2);
 
     struct Case {
         int state;
