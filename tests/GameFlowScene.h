@@ -126,9 +126,11 @@ protected:
         std::ofstream(dir_ / "levels" / (name + ".lvl")) << text;
     }
     // The start level (the game-flow actor and a witness of every removal) in a host game
-    // whose level directory is this test's.
-    void start() {
-        game_ = std::make_unique<host::Game>(host::GameOptions{"", kData, kDt, 0});
+    // whose level directory is this test's and whose clock starts at clockStart.
+    void start(long long clockStart = kxcrt::kDefaultClockStart) {
+        host::GameOptions options{"", kData, kDt, 0};
+        options.clockStart = clockStart;
+        game_ = std::make_unique<host::Game>(options);
         std::string error;
         ASSERT_TRUE(game_->Plugins().LoadFile(testing_support::TestPluginDir() + "/idle.so", error)) << error;
         KxSpace::SetBehaviorFactory(makeBehaviour, &game_->Plugins());

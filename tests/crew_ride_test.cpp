@@ -349,6 +349,7 @@ const RideCase kRides[] = {
                "7.20 crew: skill w7004_at_rest stop 0",
                "7.20 crew: skill w7004_fidget start 4",
                "8.00 crew: skill w7004_fidget stop 4",
+               "8.00 crew: send crew @19",  // the stopped fidget ends
                "8.00 crew: skill w7004_jumping start 20",
                "8.80 crew: skill w7004_jumping end 20",
                "8.80 crew: exit RideW7004State",

@@ -320,15 +320,15 @@ TEST_F(CrewScene, HopsOffAFreeEdgeTurnsBackAtAClosedOneAndFollowsADirectionTile)
 
 // ---------------------------------------------------------------- the ladder, the lever, the carrier
 
-// The climber takes the ladder at its foot and climbs up; the descender takes another at its
-// top and climbs down (the skills here do not move the crew member: each climb ends where it
-// took hold, and the run goes on from there: onto the step's top, off the step's edge). The
+// The climber takes a ladder (100 high, as the villain's) at its foot and climbs up over its
+// top; the descender takes another at its top and climbs down to the far side's foot: each
+// climb carries the crew member 100 up or down and 20 on, and the run goes on from there. The
 // puller takes the lever's handle, is set on the ground at it, pulls twice and activates the
 // lever between the pulls, then rests at it. The carried one is carried for 1.5 s and set
 // down at the carrier's node, facing along it.
 TEST_F(CrewScene, ClimbsALadderUpAndAnotherDownPullsALeverAndIsCarried) {
     load("crew_works");
-    const NiPoint3 foot(0, 0, 0), top(0, 0, 50);
+    const NiPoint3 foot(0, 0, 0), top(0, 0, 100);  // a ladder is 100 high
     KxActor* ladder1 = unit("mk0040", "ladder1", {-60, -100, 0}, 0.0f, {{"ladder_dummy1", foot}, {"ladder_dummy2", top}});
     KxActor* ladder2 = unit("mk0040", "ladder2", {60, 100, 0}, 0.0f, {{"ladder_dummy1", foot}, {"ladder_dummy2", top}});
     KxActor* lever = unit("LEVER", "lever", {0, -60, 50}, 0.0f, {{"handle", {0, 0, 25}}});
@@ -376,6 +376,30 @@ TEST_F(CrewScene, ClimbsALadderUpAndAnotherDownPullsALeverAndIsCarried) {
                   "3.93 climber: enter RunningState",
                   "3.93 climber: skill running start 18",
                   "3.93 climber: camera action 30 type 1 for 0.00 s",
+                  // over the ladder's top, 50 above the step's: it hops down onto the step
+                  "4.00 climber: exit RunningState",
+                  "4.00 climber: skill running stop 18",
+                  "4.00 climber: enter MainChoice",
+                  "4.00 climber: enter HopState",
+                  "4.00 climber: skill hop_a start 4",
+                  "4.40 climber: skill hop_a end 4",
+                  "4.40 climber: exit HopState",
+                  "4.40 climber: enter FallingState",
+                  "4.40 climber: skill hop_b start 4",
+                  "4.40 climber: camera action 30 type 1 for 0.00 s",
+                  "4.70 climber: skill hop_b end 4",
+                  "4.70 climber: skill falling start 0",
+                  "5.43 climber: exit FallingState",
+                  "5.43 climber: skill falling stop 0",
+                  "5.43 climber: enter MainChoice",
+                  "5.43 climber: enter LandingGoodState",
+                  "5.43 climber: skill landing_good start 4",
+                  "5.83 climber: skill landing_good end 4",
+                  "5.83 climber: exit LandingGoodState",
+                  "5.83 climber: enter MainChoice",
+                  "5.83 climber: enter RunningState",
+                  "5.83 climber: skill running start 18",
+                  "5.83 climber: camera action 30 type 1 for 0.00 s",
               });
     EXPECT_TRACE(lifeOf("descender"), {
                   "0.00 descender: enter MainState",
@@ -402,29 +426,6 @@ TEST_F(CrewScene, ClimbsALadderUpAndAnotherDownPullsALeverAndIsCarried) {
                   "3.53 descender: enter RunningState",
                   "3.53 descender: skill running start 18",
                   "3.53 descender: camera action 30 type 1 for 0.00 s",
-                  "3.60 descender: exit RunningState",
-                  "3.60 descender: skill running stop 18",
-                  "3.60 descender: enter MainChoice",
-                  "3.60 descender: enter HopState",
-                  "3.60 descender: skill hop_a start 4",
-                  "4.00 descender: skill hop_a end 4",
-                  "4.00 descender: exit HopState",
-                  "4.00 descender: enter FallingState",
-                  "4.00 descender: skill hop_b start 4",
-                  "4.00 descender: camera action 30 type 1 for 0.00 s",
-                  "4.30 descender: skill hop_b end 4",
-                  "4.30 descender: skill falling start 0",
-                  "5.03 descender: exit FallingState",
-                  "5.03 descender: skill falling stop 0",
-                  "5.03 descender: enter MainChoice",
-                  "5.03 descender: enter LandingGoodState",
-                  "5.03 descender: skill landing_good start 4",
-                  "5.43 descender: skill landing_good end 4",
-                  "5.43 descender: exit LandingGoodState",
-                  "5.43 descender: enter MainChoice",
-                  "5.43 descender: enter RunningState",
-                  "5.43 descender: skill running start 18",
-                  "5.43 descender: camera action 30 type 1 for 0.00 s",
               });
     EXPECT_TRACE(lifeOf("puller"), {
                   "0.00 puller: enter MainState",
@@ -470,10 +471,10 @@ TEST_F(CrewScene, ClimbsALadderUpAndAnotherDownPullsALeverAndIsCarried) {
     // Each climb put the crew member's feet on the node it took hold of; the ladder's
     // collisions count again since it left.
     EXPECT_TRUE(nearly(taken["climber"], NiPoint3(-60, -100, 0), 1e-3f));
-    EXPECT_TRUE(nearly(taken["descender"], NiPoint3(60, 100, 50), 1e-3f));
+    EXPECT_TRUE(nearly(taken["descender"], NiPoint3(60, 100, 100), 1e-3f));
     EXPECT_FALSE(actor("climber")->IsIgnoringCollWith(ladder1));
-    // Running on from the foot it found the step's top within reach of its hips and stood on
-    // it; from the top it hopped off the edge and ran on below.
+    // Over the top the climber hopped down onto the step and ran on there; the descender
+    // came down onto the floor beyond the step and ran on below.
     EXPECT_EQ(actor("climber")->GetWorldTranslate().z, 50.0f);
     EXPECT_EQ(actor("descender")->GetWorldTranslate().z, 0.0f);
     // The lever holds the puller, set on the ground under the handle; it was activated once.
@@ -526,6 +527,7 @@ TEST_F(CrewScene, RestsWithTheSameIdleChoicesOnEveryRunAndCelebratesAfterTheGoal
                   "10.00 right: skill listening_to_earphone start 4",
                   "10.00 right: send * @92",
                   "10.00 left: skill fidget_d stop 4",
+                  "10.00 left: send left @19",  // the stopped fidget ends
                   "10.00 left: skill listening_to_earphone start 4",
                   "14.00 left: skill listening_to_earphone end 4",
                   "14.00 right: skill listening_to_earphone end 4",
@@ -545,6 +547,7 @@ TEST_F(CrewScene, RestsWithTheSameIdleChoicesOnEveryRunAndCelebratesAfterTheGoal
                   "27.53 right: skill listening_to_earphone start 4",
                   "27.53 right: send * @92",
                   "27.53 left: skill fidget_b stop 4",
+                  "27.53 left: send left @19",
                   "27.53 left: skill listening_to_earphone start 4",
                   "31.53 left: skill listening_to_earphone end 4",
                   "31.53 right: skill listening_to_earphone end 4",
@@ -568,6 +571,7 @@ TEST_F(CrewScene, RestsWithTheSameIdleChoicesOnEveryRunAndCelebratesAfterTheGoal
                   "56.50 left: skill listening_to_earphone start 4",
                   "56.50 left: send * @92",
                   "56.50 right: skill fidget_b stop 4",
+                  "56.50 right: send right @19",
                   "56.50 right: skill listening_to_earphone start 4",
                   "60.10 left: exit RestState",
                   "60.10 left: skill listening_to_earphone stop 4",

@@ -733,7 +733,7 @@ TEST_F(CrewMain, ALandingWhileTheLaunchAnimationStillPlaysGoesBadly) {
         const char* end;
     };
     const Case cases[] = {
-        {60.0f, Lines{"crew: skill flip stop 4", "crew: skill falling_flailing start 0", "crew: exit FallingState",
+        {60.0f, Lines{"crew: skill flip stop 4", "crew: send crew @19", "crew: skill falling_flailing start 0", "crew: exit FallingState",
                       "crew: skill falling_flailing stop 0"} + kLandsBadly,
          "LandingBadState"},
         {300.0f, Lines{"crew: skill flip end 4", "crew: skill falling start 0"} + kLandsOnItsFeet, "RunningState"},

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Harness.h"
 #include "gadgetcore/KxBeamLogic.h"
@@ -17,9 +18,13 @@
 #include "gadgetcore/KxTextureAnim.h"
 #include "host/Game.h"
 #include "ni/NiProperty.h"
+#include "rootcore/KxEvent.h"
 #include "stagecore/KxActor.h"
+#include "stagecore/KxCollision.h"
 #include "stagecore/KxEventManager.h"
+#include "stagecore/KxModel.h"
 #include "stagecore/KxSpace.h"
+#include "statecore/Statecore.h"
 
 namespace {
 
@@ -659,6 +664,251 @@ TEST_F(Gadget, FireLaserBeamStrikesWhatTheLevelPutsInItsWay) {
     EXPECT_FALSE(beam.FireLaserBeam(lost, NiPoint3(0, 0, 25), NiPoint3(0, -1, 0)));
     EXPECT_EQ(beam.hitActor, nullptr);
     KxEventManager::Drain();
+}
+
+// What a beam strikes that a moving body passes: collision objects hidden on purpose (a name
+// ending in "CollObj") and a rope's course; what both pass: ordinary hidden or nonsolid
+// nodes and the courses of belts. The beam runs along -Y 25 above the floor; a thing stands
+// at y -100 with one extra node 25 up, and the wall stands behind at -195.
+struct BeamRuleCase {
+    const char* name;
+    const char* parent;  // a node between the thing and the extra node; null for none
+    bool hideParent;
+    const char* node;  // the extra node, with a box of half size 3; null for none
+    bool hideNode;
+    char course;  // 'r' a rope's course, 'b' a belt's, 0 none: across the beam at courseHeight
+    float courseHeight;
+    const char* struck;  // the object the beam strikes: a name, "course", or "wall"
+    float hitY;
+};
+const BeamRuleCase kBeamRules[] = {
+    {"a visible node", nullptr, false, "plate", false, 0, 0, "plate", -97},
+    {"a hidden collision object", nullptr, false, "LaserCollObj", true, 0, 0, "LaserCollObj", -97},
+    {"whatever the case of its name", nullptr, false, "lasercollobj", true, 0, 0, "lasercollobj", -97},
+    {"a spent one too", nullptr, false, "WasLaserCollObj", true, 0, 0, "WasLaserCollObj", -97},
+    {"a node below a hidden collision object", "LaserCollObj", true, "fuse", false, 0, 0, "fuse", -97},
+    {"a hidden ordinary node", nullptr, false, "plate", true, 0, 0, "wall", -195},
+    {"a node below a hidden ordinary node", "arm", true, "plate", false, 0, 0, "wall", -195},
+    {"a collision object below a hidden ordinary node", "arm", true, "LaserCollObj", false, 0, 0, "wall", -195},
+    {"a nonsolid ordinary node", nullptr, false, "nonsolid_plate", false, 0, 0, "wall", -195},
+    {"a rope's course", nullptr, false, nullptr, false, 'r', 25, "course", -100},
+    {"a rope's course within reach", nullptr, false, nullptr, false, 'r', 26.4f, "course", -100},
+    {"a rope's course out of reach", nullptr, false, nullptr, false, 'r', 26.6f, "wall", -195},
+    {"a belt's course", nullptr, false, nullptr, false, 'b', 25, "wall", -195},
+};
+
+TEST_F(Gadget, ABeamStrikesHiddenCollisionObjectsAndRopesWhereBodiesPass) {
+    KxActor* laser = unit("laser", 0, 0, {});
+    KxActor* env = space()->envActor;
+    KxBeamLogic beam;
+    for (const BeamRuleCase& c : kBeamRules) {
+        SCOPED_TRACE(c.name);
+        KxActor* thing = unit("thing", 0, -100, {});
+        ASSERT_TRUE(thing);
+        NiNode* under = thing;
+        if (c.parent) {
+            under = new NiNode(c.parent);
+            under->SetTranslate(NiPoint3(0, 0, 25));
+            under->SetAppCulled(c.hideParent);
+            thing->AttachChild(under);
+        }
+        if (c.node) {
+            NiNode* n = new NiNode(c.node);
+            if (!c.parent) n->SetTranslate(NiPoint3(0, 0, 25));
+            NiCollisionVolume box;
+            box.type = NiCollisionVolume::BOX;
+            box.halfExtents = NiPoint3(3, 3, 3);
+            n->SetCollisionVolume(box);
+            n->SetAppCulled(c.hideNode);
+            under->AttachChild(n);
+        }
+        thing->Update();
+        // The course runs across the beam between two ends at x -30 and 30.
+        KxActor* connection = nullptr;
+        std::unique_ptr<KxConnLogic> logic;
+        if (c.course) {
+            const char* role = c.course == 'r' ? "RopeEnd" : nullptr;
+            KxActor* a = unit("end0", -30, -100, {{role ? role : "BeltSource", "Outlet"}});
+            KxActor* b = unit("end1", 30, -100, {{role ? role : "BeltSink", "Outlet"}});
+            for (KxActor* e : {a, b}) {
+                e->SetTranslate(NiPoint3(e->GetTranslate().x, -90, c.courseHeight - 10));
+                e->Update();
+            }
+            logic = makeLogic(c.course);
+            connection = space()->AddActor("TESTCONN", "connection");
+            ASSERT_TRUE(logic->Attach(a, "Outlet", space()));
+            ASSERT_TRUE(logic->Attach(b, "Outlet", space()));
+            logic->BuildGeom(connection, true);
+            ASSERT_TRUE(KxConnGeom::Of(connection));
+        }
+        const NiPoint3 origin(0, 0, 25), direction(0, -1, 0);
+        ASSERT_TRUE(beam.FireLaserBeam(laser, origin, direction));
+        const std::string struck = c.struck;
+        if (struck == "wall") {
+            EXPECT_EQ(beam.hitActor, env);
+            ASSERT_TRUE(beam.hitObject);
+            EXPECT_STREQ(beam.hitObject->GetName(), "wall");
+        } else if (struck == "course") {
+            EXPECT_EQ(beam.hitActor, connection);
+            EXPECT_EQ(beam.hitObject, KxConnGeom::Of(connection));
+        } else {
+            EXPECT_EQ(beam.hitActor, thing);
+            ASSERT_TRUE(beam.hitObject);
+            EXPECT_EQ(beam.hitObject->GetName(), struck);
+        }
+        EXPECT_NEAR(beam.hitPoint.y, c.hitY, 0.01f);
+        // A body's sweep along the same line keeps its rules: only the visible solid node
+        // stops it before the wall.
+        float fraction = 1.0f;
+        NiPoint3 normal, point;
+        KxActor* hitByBody = nullptr;
+        ASSERT_TRUE(space()->CollideSegment(origin, origin + direction * KxBeamLogic::RANGE, KxBeamLogic::RADIUS,
+                                            fraction, normal, point, hitByBody, laser));
+        const bool bodyStopsAtNode = c.node && !c.hideNode && !c.parent && std::string(c.node) == "plate";
+        EXPECT_EQ(hitByBody, bodyStopsAtNode ? thing : env);
+        for (const char* name : {"thing", "end0", "end1", "connection"})
+            if (KxActor* a = space()->GetActorByInstanceName(name)) space()->DelActor(a);
+        logic.reset();
+    }
+    KxEventManager::Drain();
+}
+
+// ---------------------------------------------------------------- cutters
+// Notes the cuts (67) its actor is told of.
+struct Cut {
+    std::string cutter, object;
+    NiPoint3 point;
+};
+class CutRecorder : public KxBehavior {
+public:
+    explicit CutRecorder(std::vector<Cut>& log) : log_(log) {}
+    void processEvent(KxEvent* e) override {
+        if (e->GetCode() != 67) return;
+        const auto* h = KxEventCast<KxHitEvent>(e);
+        ASSERT_TRUE(h);
+        log_.push_back({h->GetActor() ? h->GetActor()->GetInstanceName() : "",
+                        h->GetObject() ? h->GetObject()->GetName() : "", h->GetPoint()});
+    }
+
+private:
+    std::vector<Cut>& log_;
+};
+
+// A rope's course runs along X from (-30, -100, 20) to (30, -100, 20); a cutter stands near
+// it. The upright W7120's edge rises from 2 to 62 above its origin; the level blade of the
+// W7122 runs 40 wide along its X, 30 above its origin.
+struct CutCase {
+    const char* name;
+    const char* type;
+    NiPoint3 at;
+    float turn;  // about the vertical
+    bool cut;
+};
+const CutCase kCuts[] = {
+    {"an upright edge through the span", "W7120", {0, -100, 0}, 0, true},
+    {"an edge within reach beside it", "W7120", {10, -109.5f, 0}, 0, true},
+    {"an edge out of reach beside it", "W7120", {10, -110.5f, 0}, 0, false},
+    {"an edge wholly above it", "W7120", {0, -100, 19}, 0, false},
+    {"an edge on its line beyond its end", "W7120", {45, -100, 0}, 0, false},
+    {"a level edge along the span", "W7122", {0, -100, -10}, 0, false},
+    {"a level edge turned across it", "W7122", {0, -100, -10}, 1.5707963f, true},
+    {"no edge at all", "TESTUNIT", {0, -100, 0}, 0, false},
+};
+
+class Cuts : public Gadget {
+protected:
+    // The two ends and the course of a rope (or a belt) between them, watched for cuts.
+    void lay(char kind = 'r') {
+        KxActor* a = unit("end0", -30, -90, {{kind == 'r' ? "RopeEnd" : "BeltSource", "Outlet"}});
+        KxActor* b = unit("end1", 30, -90, {{kind == 'r' ? "RopeEnd" : "BeltSink", "Outlet"}});
+        for (KxActor* e : {a, b}) {
+            e->SetTranslate(e->GetTranslate() + NiPoint3(0, 0, 10));
+            e->Update();
+        }
+        logic_ = makeLogic(kind);
+        rope_ = space()->AddActor("TESTCONN", "rope");
+        ASSERT_TRUE(logic_->Attach(a, "Outlet", space()));
+        ASSERT_TRUE(logic_->Attach(b, "Outlet", space()));
+        logic_->BuildGeom(rope_, true);
+        rope_->AddBehavior(new CutRecorder(cuts_));
+    }
+    KxActor* cutter(const char* type, const NiPoint3& at, float turn = 0.0f) {
+        KxActor* c = unit("cutter", at.x, at.y, {}, type);
+        c->SetTranslate(at);
+        c->SetRotate(KxAxisAngleRotation(NiPoint3(0, 0, 1), turn));
+        c->Update();
+        return c;
+    }
+    void test() {
+        KxTestCuts(space());
+        KxEventManager::Drain();
+    }
+    void TearDown() override {
+        rope_ = nullptr;
+        logic_.reset();
+        Gadget::TearDown();
+    }
+    std::unique_ptr<KxConnLogic> logic_;
+    KxActor* rope_ = nullptr;
+    std::vector<Cut> cuts_;
+};
+
+TEST_F(Cuts, ACourseCrossingACuttersEdgeWithinReachIsCut) {
+    lay();
+    for (const CutCase& c : kCuts) {
+        SCOPED_TRACE(c.name);
+        cuts_.clear();
+        KxActor* blade = cutter(c.type, c.at, c.turn);
+        test();
+        ASSERT_EQ(cuts_.size(), c.cut ? 1u : 0u);
+        if (c.cut) {
+            EXPECT_EQ(cuts_[0].cutter, "cutter");
+            EXPECT_EQ(cuts_[0].object, "Blade");
+            // The edge, from "Blade" to "BladeTip", in the world.
+            const NiPoint3 edge = blade->GetObjectByName("BladeTip")->GetWorldTranslate() -
+                                  blade->GetObjectByName("Blade")->GetWorldTranslate();
+            EXPECT_NEAR((cuts_[0].point - edge).Length(), 0.0f, 1e-4f);
+        }
+        space()->DelActor(blade);
+    }
+}
+
+TEST_F(Cuts, OnlyComingToCrossCutsAndOnlyRopesAreCut) {
+    lay();
+    KxActor* blade = cutter("W7120", {0, -100, 0});
+    test();
+    test();  // still crossing: no second cut
+    EXPECT_EQ(cuts_.size(), 1u);
+    blade->SetTranslate(NiPoint3(0, -150, 0));
+    blade->Update();
+    test();
+    EXPECT_EQ(cuts_.size(), 1u);
+    blade->SetTranslate(NiPoint3(0, -100, 0));
+    blade->Update();
+    test();  // back across it
+    EXPECT_EQ(cuts_.size(), 2u);
+    // The course taken off (as a broken rope sheds it) is not cut; laid again where it was,
+    // it still crosses the blade and is not cut anew (a rope mended across a blade stays
+    // whole until one of them moves).
+    rope_->DetachChild(KxConnGeom::Of(rope_));
+    test();
+    EXPECT_EQ(cuts_.size(), 2u);
+    logic_->BuildGeom(rope_, true);
+    test();
+    EXPECT_EQ(cuts_.size(), 2u);
+    // A fresh course laid across it is cut at once.
+    space()->DelActor(rope_);
+    for (const char* name : {"end0", "end1"}) space()->DelActor(space()->GetActorByInstanceName(name));
+    lay();
+    test();
+    EXPECT_EQ(cuts_.size(), 3u);
+    // A belt across the same blade is never cut.
+    space()->DelActor(rope_);
+    for (const char* name : {"end0", "end1"}) space()->DelActor(space()->GetActorByInstanceName(name));
+    cuts_.clear();
+    lay('b');
+    test();
+    EXPECT_TRUE(cuts_.empty());
 }
 
 // ---------------------------------------------------------------- surfaces and glow

@@ -4,6 +4,10 @@
 // Each is entered through the road the game takes to it and run on the director's clock.
 #include "GameFlowScene.h"
 
+#include <set>
+
+#include "crt/KxTime.h"
+
 #include "flow/Music.h"
 #include "flow/Voice.h"
 #include "interface/CreditsPage.h"
@@ -318,6 +322,36 @@ TEST_F(AbortCut, ALostCrewMemberBringsTheVillainsThemeStationAndLineThenTheAbort
         EXPECT_NEAR(whileIn("AbortCutState"), 1.0f, 0.05f) << "the menu opens a second after the line";
         EXPECT_STREQ(flowState(), "AbortMenuState");
     }
+}
+
+// The villain's line comes from the generator the game seeds with the host's clock: the same
+// clock start always brings the same line, other starts bring others.
+TEST_F(AbortCut, TheVillainsLineFollowsTheClockTheHostStartsFrom) {
+    auto lineFor = [this](long from) {
+        TearDown();
+        SetUp();
+        for (int n = 1; n <= 4; ++n) voice("abort" + std::to_string(n), 1.5f);
+        start(from);
+        level("gf_run", kPlainSpace);
+        loadFirst("gf_run");
+        go();
+        send(91);
+        int spoken = 0;
+        until([&] {
+            for (int n = 1; n <= 4; ++n)
+                if (speaking("abort" + std::to_string(n))) spoken = n;
+            return spoken != 0;
+        });
+        return spoken;
+    };
+    std::set<int> lines;
+    for (long from : {1L, 2L, 3L, 4L, 5L, 6L, 1800000000L}) {
+        const int line = lineFor(from);
+        ASSERT_NE(line, 0) << "no line from the clock " << from;
+        EXPECT_EQ(lineFor(from), line) << "the clock " << from << " again";
+        lines.insert(line);
+    }
+    EXPECT_GE(lines.size(), 2u) << "every clock start gave the same line";
 }
 
 // ---------------------------------------------------------------- the outro and the credits

@@ -591,9 +591,20 @@ TEST_F(Editor, F6TakesTheFirstFreeNameAndThePollSavesTheFrame) {
         EXPECT_TRUE(pendingScreenshotName.empty());
         ASSERT_FALSE(KxDirector::instance()->savedBuffers.empty());
         EXPECT_EQ(KxDirector::instance()->savedBuffers.back(), c.expected);
-        EXPECT_FALSE(fs::exists(c.expected)) << "the headless director writes nothing";
+        EXPECT_TRUE(fs::exists(c.expected)) << "the director writes the picture";
+        fs::remove(c.expected);
         for (const std::string& f : c.existing) fs::remove(f);
     }
+    // The picture taken holds its name: the next one moves on.
+    press(kF6);
+    step();
+    ASSERT_TRUE(fs::exists("M1010 (000).bmp"));
+    press(kF6);
+    EXPECT_EQ(pendingScreenshotName, "M1010 (001).bmp");
+    step();
+    EXPECT_TRUE(fs::exists("M1010 (001).bmp"));
+    fs::remove("M1010 (000).bmp");
+    fs::remove("M1010 (001).bmp");
     pressWith({kShift}, kF6);
     EXPECT_FALSE(showPanelAfterScreenshot) << "Shift keeps the panel in the picture";
     fs::current_path(here);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Harness.h"
+#include "crt/KxTime.h"
 
 #include <cstring>
 #include <ctime>
@@ -437,7 +438,8 @@ protected:
 };
 
 TEST_F(Progress, SlotsAreWrittenStampedSavedAndReadBackAfterAReload) {
-    const int before = static_cast<int>(std::time(nullptr));
+    // Stamped by the host's clock, the same on every run.
+    const int before = static_cast<int>(kxcrt::time(nullptr));
     ASSERT_TRUE(WriteProgressSlot(2, "M2040"));
     ASSERT_TRUE(WriteProgressSlot(5, "M1030"));
     reload();
@@ -445,7 +447,7 @@ TEST_F(Progress, SlotsAreWrittenStampedSavedAndReadBackAfterAReload) {
     const int time = ReadProgressSlot(2, space);
     EXPECT_EQ(space, "M2040");
     EXPECT_GE(time, before);
-    EXPECT_LE(time, static_cast<int>(std::time(nullptr)));
+    EXPECT_LE(time, static_cast<int>(kxcrt::time(nullptr)));
     space = "untouched";
     EXPECT_EQ(ReadProgressSlot(0, space), 0);
     EXPECT_EQ(space, "untouched");

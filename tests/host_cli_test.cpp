@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,10 +23,13 @@
 
 #include "BadLevels.h"
 #include "Harness.h"
+#include "stagecore/KxPicture.h"
 
 extern char** environ;
 
 using testing_support::TestPluginDir;
+using testing_support::PluginDir;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -171,6 +177,18 @@ const BadRun kBadRuns[] = {
      "kxhost: {dir}/absent.script: cannot be read"},
     {"TraceCannotBeWritten", {"run", "{demo}", "--plugins", "{plugins}", "--trace", "{dir}/no-such-dir/trace"},
      nullptr, 1, "kxhost: cannot write the trace file {dir}/no-such-dir/trace"},
+    {"ClockNotANumber", {"run", "{demo}", "--clock", "soon"}, nullptr, 2, "kxhost: --clock needs real or whole seconds"},
+    {"ClockNegative", {"run", "{demo}", "--clock", "-5"}, nullptr, 2, "kxhost: --clock needs real or whole seconds"},
+    {"ClockFraction", {"run", "{demo}", "--clock", "1.5"}, nullptr, 2, "kxhost: --clock needs real or whole seconds"},
+    {"ClockWithoutValue", {"run", "{demo}", "--clock"}, nullptr, 2, "kxhost: --clock needs real or whole seconds"},
+    {"ShotWithoutFile", {"run", "{demo}", "--shot", "3"}, nullptr, 2, "kxhost: --shot needs SECONDS:FILE"},
+    {"ShotEmptyFile", {"run", "{demo}", "--shot", "3:"}, nullptr, 2, "kxhost: --shot needs SECONDS:FILE"},
+    {"ShotBadTime", {"run", "{demo}", "--shot", "soon:{dir}/x.bmp"}, nullptr, 2, "kxhost: --shot needs SECONDS:FILE"},
+    {"ShotNegativeTime", {"run", "{demo}", "--shot", "-1:{dir}/x.bmp"}, nullptr, 2, "kxhost: --shot needs SECONDS:FILE"},
+    {"ShotPastTheEnd", {"run", "{demo}", "--plugins", "{plugins}", "--updates", "3", "--shot", "9:{dir}/late.bmp"},
+     nullptr, 1, "kxhost: no picture at 9 s for {dir}/late.bmp: the run ended at 0.1 s"},
+    {"ShotCannotBeWritten", {"run", "{demo}", "--plugins", "{plugins}", "--updates", "3", "--shot", "0:{dir}/no/x.bmp"},
+     nullptr, 1, "kxhost: the picture at 0 s could not be written to {dir}/no/x.bmp"},
 };
 
 void PrintTo(const BadRun& c, std::ostream* os) { *os << c.name; }
@@ -227,6 +245,126 @@ TEST_F(HostCli, DemoRunEndsWithADoneRecordAndNothingDropped) {
     EXPECT_NE(last.find("\"kind\":\"done\""), std::string::npos) << last;
     EXPECT_NE(last.find("\"updates\":75,"), std::string::npos) << last;  // 2.5 s of 1/30 s
     EXPECT_NE(last.find("\"dropped\":0}"), std::string::npos) << last;
+    EXPECT_NE(slurp(trace).find("\"kind\":\"run\",\"name\":\"time\",\"op\":\"ended\",\"text\":\"run ended time after 75 updates"),
+              std::string::npos);
+}
+
+// ---------------------------------------------------------------- repeatable runs and pictures
+// The main job: the road, from the saved game, through Go and the goal. Its trace, the saved
+// game and its pictures land in the test's directory under fixed names.
+class HostCliRoad : public HostCli {
+protected:
+    struct Result {
+        Outcome outcome;
+        std::string trace, state, beforeGo, launch;
+    };
+    Result road(const std::vector<std::string>& extra = {}) {
+        const fs::path state = dir_ / "GameState.txt";
+        fs::copy_file(kData + "/levels/demo_state.txt", state, fs::copy_options::overwrite_existing);
+        std::vector<std::string> args{"run", kData + "/levels/demo_road.lvl", "--plugins", PluginDir(), "--input",
+                                      kData + "/levels/demo_road.script", "--state", state.string(), "--seconds", "44",
+                                      "--trace", (dir_ / "trace.jsonl").string(), "--shot",
+                                      "13.9:" + (dir_ / "before_go.bmp").string(), "--shot",
+                                      "16.5:" + (dir_ / "launch.bmp").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Result r;
+        r.outcome = run(args);
+        r.trace = slurp(dir_ / "trace.jsonl");
+        r.state = slurp(state);
+        r.beforeGo = slurp(dir_ / "before_go.bmp");
+        r.launch = slurp(dir_ / "launch.bmp");
+        return r;
+    }
+    static std::string stamp(const std::string& state) {
+        const std::size_t at = state.find("set P0Time i ");
+        return at == std::string::npos ? "" : state.substr(at + 13, state.find('\n', at) - at - 13);
+    }
+};
+
+TEST_F(HostCliRoad, TheSameRunTwiceGivesTheSameBytes) {
+    const Result a = road();
+    ASSERT_TRUE(a.outcome.exited && a.outcome.status == 0) << a.outcome;
+    const Result b = road();
+    ASSERT_TRUE(b.outcome.exited && b.outcome.status == 0) << b.outcome;
+    EXPECT_TRUE(a.trace == b.trace) << "the traces differ";
+    EXPECT_EQ(a.state, b.state);
+    EXPECT_TRUE(a.beforeGo == b.beforeGo && a.launch == b.launch) << "the pictures differ";
+    // Where the run stands: the spaces it loaded, the saves and how it ended.
+    for (const char* line : {"\"text\":\"space loaded Boot ", "\"text\":\"space loaded MainSpace MM.lvl\"",
+                             "\"text\":\"space loaded MainSpace M1010.lvl\"", "\"text\":\"space loaded MainSpace M1020.lvl\"",
+                             "\"text\":\"run ended time after 1320 updates"})
+        EXPECT_NE(a.trace.find(line), std::string::npos) << line;
+    EXPECT_NE(a.trace.find("\"text\":\"store save GameState " + (dir_ / "GameState.txt").string() + " ok\""),
+              std::string::npos);
+    // The progress is stamped by the host's clock: its default start and the seconds run.
+    const std::string t = stamp(a.state);
+    ASSERT_EQ(t.size(), 10u) << a.state;
+    EXPECT_EQ(t.substr(0, 8), "18000000") << a.state;
+}
+
+TEST_F(HostCliRoad, TheClockStartsWhereTheUserSays) {
+    const Result given = road({"--clock", "1234500000"});
+    ASSERT_TRUE(given.outcome.exited && given.outcome.status == 0) << given.outcome;
+    EXPECT_EQ(stamp(given.state).substr(0, 8), "12345000") << given.state;
+    const long long before = static_cast<long long>(std::time(nullptr));
+    const Result real = road({"--clock", "real"});
+    ASSERT_TRUE(real.outcome.exited && real.outcome.status == 0) << real.outcome;
+    const long long stamped = std::stoll("0" + stamp(real.state));
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, static_cast<long long>(std::time(nullptr)));
+}
+
+// Where each actor shows in a picture: the pixels in its colour under any light, and their
+// centre (x, y from the top left).
+struct Seen {
+    int pixels = 0;
+    double x = 0, y = 0;
+};
+Seen seen(const std::string& bmp, const char* instance) {
+    Seen s;
+    if (bmp.size() < 54) return s;
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 3])) << 24;
+    };
+    const int w = static_cast<int>(u32(18)), h = static_cast<int>(u32(22));
+    const std::size_t row = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+    const NiColor c = KxPictures::ActorColour(instance);
+    const double sum = 255.0 * (c.r + c.g + c.b);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = u32(10) + static_cast<std::size_t>(h - 1 - y) * row + static_cast<std::size_t>(x) * 3;
+            if (at + 2 >= bmp.size()) return s;
+            const double b = static_cast<unsigned char>(bmp[at]), g = static_cast<unsigned char>(bmp[at + 1]),
+                         r = static_cast<unsigned char>(bmp[at + 2]);
+            const double k = (r + g + b) / sum;
+            if (k < 0.18 || k > 1.02) continue;
+            if (std::fabs(r - k * 255 * c.r) > 3 || std::fabs(g - k * 255 * c.g) > 3 || std::fabs(b - k * 255 * c.b) > 3)
+                continue;
+            ++s.pixels;
+            s.x += x;
+            s.y += y;
+        }
+    if (s.pixels > 0) s.x /= s.pixels, s.y /= s.pixels;
+    return s;
+}
+
+TEST_F(HostCliRoad, ThePicturesShowTheRoad) {
+    const Result r = road();
+    ASSERT_TRUE(r.outcome.exited && r.outcome.status == 0) << r.outcome;
+    ASSERT_EQ(r.beforeGo.size(), 54u + 640u * 480u * 3u);
+    ASSERT_EQ(r.launch.size(), r.beforeGo.size());
+    for (const std::string* picture : {&r.beforeGo, &r.launch})
+        for (const char* actor : {"bike1", "belt1", "seat1", "rider", "presser", "goal1"})
+            EXPECT_GT(seen(*picture, actor).pixels, 20) << actor << (picture == &r.launch ? " in the launch" : " before Go");
+    // Before Go the rider sits on the seat: above it on the screen, over its middle.
+    const Seen seat = seen(r.beforeGo, "seat1"), rider = seen(r.beforeGo, "rider");
+    EXPECT_LT(rider.y, seat.y);
+    EXPECT_NEAR(rider.x, seat.x, 15.0);
+    // In the launch the seat has thrown it high over itself.
+    EXPECT_LT(seen(r.launch, "rider").y, seen(r.launch, "seat1").y - 60.0) << "in the air over the seat";
 }
 
 }  // namespace

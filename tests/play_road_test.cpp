@@ -49,12 +49,13 @@ TEST_F(Road, TheSeatTakesItsRiderAboardAndLaunchesItOntoTheStopTile) {
 TEST_F(Road, ThePlatformRaisesTheFrameworksEventsOfTheRun) {
     Play("play_road.lvl", "play_road.script");
     Until(16.0f);
+    Game().Shutdown();  // the end of the run: 23, then every actor removed (24)
     const std::set<std::string> sent = frameworkSends(Lines());
     for (const char* expected :
          {"send * @18",     "send flow @17",  "send rider @17", "send seat1 @74", "send seat1 @75", "send flow @1",
           "send flow @3",   "send flow @6",   "send flow @7",   "send flow @8",   "send flow @9",   "send flow @11",
           "send flow @12",  "send flow @13",  "send flow @54",  "send * @56",     "send goal1 @39", "send rider @19",
-          "send presser @52", "send rider @53", "send flow @50"})
+          "send presser @52", "send rider @53", "send flow @50", "send * @23", "send * @24"})
         EXPECT_TRUE(sent.count(expected)) << expected;
     // The right button held and moved turns the camera about the scene.
     EXPECT_FALSE(Matching({"flow: enter NavOrbitDragState"}).empty());

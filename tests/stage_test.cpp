@@ -155,17 +155,60 @@ TEST_F(Stage, SkillsEndByThemselvesOnlyWithModeBit4) {
     EXPECT_EQ(p->AddSkill("no such skill", 4), nullptr);
 }
 
-TEST_F(Stage, RemovingAnActivityRaisesNothing) {
+// A stop is an end for an activity that would have ended by itself: 19 names it. Loops and
+// held clips end without one; a null or finished activity is ignored.
+TEST_F(Stage, StoppingAnActivityThatWouldEndRaises19) {
     std::string error;
     ASSERT_TRUE(load(kTwoProbes, error)) << error;
     KxActor* p = actor("p1");
-    NiPointer<KxSkill> s = p->AddSkill("wave", 4);
-    TraceText trace({.offered = true, .guards = false});
-    p->RemoveActivity(s);
-    p->RemoveActivity(s);        // finished: ignored
-    p->RemoveActivity(nullptr);  // ignored
-    steps(12);
-    for (const auto& l : trace.Lines()) EXPECT_EQ(l.find("@19"), std::string::npos) << l;
+    struct Case {
+        const char* skill;
+        int mode;
+        bool all;     // RemoveAllActivities rather than RemoveActivity
+        int raised;   // 19s queued
+    };
+    for (Case c : {Case{"wave", 4, false, 1}, Case{"wave", 20, true, 1}, Case{"wave", 0, false, 0},
+                   Case{"wave", 16, true, 0}, Case{"walk", 4, false, 0}, Case{"walk", 22, true, 0}}) {
+        NiPointer<KxSkill> s = p->AddSkill(c.skill, c.mode);
+        ASSERT_TRUE(s);
+        TraceText trace({.offered = true, .guards = false});
+        if (c.all) p->RemoveAllActivities();
+        else p->RemoveActivity(s);
+        p->RemoveActivity(s);        // finished: ignored
+        p->RemoveActivity(nullptr);  // ignored
+        KxEventManager::Drain();
+        int raised = 0;
+        for (const auto& l : trace.Lines()) raised += l.find("@19") != std::string::npos && l.rfind("offer", 0) == 0;
+        EXPECT_EQ(raised, c.raised) << c.skill << " mode " << c.mode << (c.all ? " (all)" : "");
+        EXPECT_FALSE(s->IsActive());
+    }
+}
+
+// The state that waited for an activity hears its stop from an action; a state being left
+// stopped waiting, and its exit code's stops raise nothing.
+TEST_F(Stage, AStopFromExitCodeRaisesNothing) {
+    struct Case {
+        int code;         // sent 0.1 s after Go, while the wave plays
+        bool waveEnded;   // the probe noted the wave's 19
+    };
+    for (Case c : {Case{76, true}, Case{59, false}}) {
+        std::string error;
+        ASSERT_TRUE(load("space T\nactor TESTPROBE p1\nend\n", error)) << error;
+        KxEventManager::SendEvent(nullptr, new KxEvent(43));
+        KxEventManager::Drain();
+        steps(3);
+        TraceText trace({.offered = true, .guards = false});
+        KxEventManager::SendEvent(actor("p1"), new KxEvent(c.code));
+        KxEventManager::Drain();
+        steps(12);  // past the wave's end had it played on
+        bool noted = false, offered = false;
+        for (const auto& l : trace.Lines()) {
+            noted = noted || l == "done wave (wave)";
+            offered = offered || l.find("@19") != std::string::npos;
+        }
+        EXPECT_EQ(noted, c.waveEnded) << c.code;
+        EXPECT_EQ(offered, c.waveEnded) << c.code;
+    }
 }
 
 TEST_F(Stage, MotionSkillMovesItsActorAlongItsFacing) {
@@ -182,6 +225,77 @@ TEST_F(Stage, MotionSkillMovesItsActorAlongItsFacing) {
     steps(1);
     EXPECT_NEAR(p->GetTranslate().y, -3.0f, 1e-4f);
     EXPECT_NEAR(p->previousTranslation.y, after1.y, 1e-6f);
+}
+
+// What a model's skill does to its actor and nodes over time (TESTMOTION: "climb" 2 s rising
+// 50/s and 10/s forward; "step" looping 0.5 s rising 20/s; "bob" looping the arm up 10 and
+// back over 1 s; "swing" turning the arm a quarter about Z over 1 s and moving the hand out
+// 4 in its second half).
+struct MotionCase {
+    const char* name;
+    const char* skill;
+    int mode;
+    float factor;  // skillFactor
+    int updates;   // of 1/30 s
+    NiPoint3 actorAt;
+    NiPoint3 armAt, handAt;
+    float armTurn;  // about Z, radians
+    bool playing;
+};
+const MotionCase kMotionCases[] = {
+    {"RiseAndSpeedMoveTheActorInItsFrame", "climb", 4, 1, 30, {0, -10, 50}, {0, 0, 10}, {5, 0, 0}, 0, true},
+    {"APlayedOnceClipMovesNoFurtherThanItsEnd", "climb", 4, 1, 90, {0, -20, 100}, {0, 0, 10}, {5, 0, 0}, 0, false},
+    {"AHeldClipStopsMovingAtItsEnd", "climb", 0, 1, 90, {0, -20, 100}, {0, 0, 10}, {5, 0, 0}, 0, true},
+    {"SkillFactorScalesTheMotionsTime", "climb", 4, 0.5f, 60, {0, -10, 50}, {0, 0, 10}, {5, 0, 0}, 0, true},
+    {"ALoopingClipMovesAsLongAsItPlays", "step", 4, 1, 45, {0, 0, 30}, {0, 0, 10}, {5, 0, 0}, 0, true},
+    {"KeyPosesRunStraightBetweenKeys", "bob", 0, 1, 6, {0, 0, 0}, {0, 0, 14}, {5, 0, 0}, 0, true},
+    {"ALoopingClipsPosesWrap", "bob", 0, 1, 36, {0, 0, 0}, {0, 0, 14}, {5, 0, 0}, 0, true},
+    {"BeforeItsFirstKeyANodeHoldsTheFirstPose", "swing", 4, 1, 6, {0, 0, 0}, {0, 0, 10}, {5, 0, 0}, 0.31415927f, true},
+    {"RotationsTurnAlongTheArc", "swing", 4, 1, 24, {0, 0, 0}, {0, 0, 10}, {7.4f, 0, 0}, 1.2566371f, true},
+    {"TheEndPoseIsHeldAfterTheEnd", "swing", 4, 1, 45, {0, 0, 0}, {0, 0, 10}, {9, 0, 0}, 1.5707964f, false},
+    {"SkillFactorScalesThePoses", "swing", 4, 2, 15, {0, 0, 0}, {0, 0, 10}, {9, 0, 0}, 1.5707964f, false},
+};
+class SkillMotion : public Stage, public ::testing::WithParamInterface<MotionCase> {};
+
+TEST_P(SkillMotion, MovesTheActorAndPosesItsNodes) {
+    const MotionCase& c = GetParam();
+    std::string error;
+    ASSERT_TRUE(load("space T\nactor TESTMOTION m1\nend\n", error)) << error;
+    KxActor* m = actor("m1");
+    ASSERT_TRUE(m);
+    NiPointer<KxSkill> s = m->AddSkill(c.skill, c.mode);
+    ASSERT_TRUE(s);
+    s->skillFactor = c.factor;
+    steps(c.updates);
+    const NiAVObject* arm = m->GetObjectByName("arm");
+    const NiAVObject* hand = m->GetObjectByName("hand");
+    EXPECT_NEAR((m->GetTranslate() - c.actorAt).Length(), 0.0f, 1e-3f) << m->GetTranslate().z;
+    EXPECT_NEAR((arm->GetTranslate() - c.armAt).Length(), 0.0f, 1e-3f) << arm->GetTranslate().z;
+    EXPECT_NEAR((hand->GetTranslate() - c.handAt).Length(), 0.0f, 1e-3f) << hand->GetTranslate().x;
+    const NiPoint3 turned = arm->GetRotate() * NiPoint3::UNIT_X;
+    const NiPoint3 wanted = KxAxisAngleRotation(NiPoint3::UNIT_Z, c.armTurn) * NiPoint3::UNIT_X;
+    EXPECT_NEAR((turned - wanted).Length(), 0.0f, 1e-3f);
+    EXPECT_EQ(s->IsActive(), c.playing);
+}
+INSTANTIATE_TEST_SUITE_P(Table, SkillMotion, ::testing::ValuesIn(kMotionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stopped clip leaves its poses on the nodes, and the motion of the update is the actor's
+// motion vector; an actor whose skills have no motion has none.
+TEST_F(Stage, AStoppedClipLeavesItsPosesAndStillSkillsLeaveNoMotion) {
+    std::string error;
+    ASSERT_TRUE(load("space T\nactor TESTMOTION m1\nend\n", error)) << error;
+    KxActor* m = actor("m1");
+    NiPointer<KxSkill> bob = m->AddSkill("bob", 0);
+    steps(6);
+    m->RemoveActivity(bob);
+    steps(6);
+    EXPECT_NEAR(m->GetObjectByName("arm")->GetTranslate().z, 14.0f, 1e-3f);
+    EXPECT_EQ(m->motionVector, NiPoint3::ZERO);
+    NiPointer<KxSkill> climb = m->AddSkill("climb", 4);
+    steps(1);
+    EXPECT_NEAR((m->motionVector - NiPoint3(0, -10, 50)).Length(), 0.0f, 1e-2f);
+    EXPECT_NEAR(m->previousTranslation.z, 0.0f, 1e-6f);
 }
 
 TEST_F(Stage, AttachKeepsWorldOrLocalPoseAndDetachKeepsWorld) {
@@ -415,7 +529,7 @@ struct BadModel {
 };
 const BadModel kBadModels[] = {
     {"UnknownKey", "colour red\n",
-     ":1: class, behaviour, node, skill, attr, support, lever, slide or carry (not \"colour\")"},
+     ":1: class, behaviour, node, skill, key, attr, support, lever, slide or carry (not \"colour\")"},
     {"LeverWithoutNode", "lever\n", ":1: lever NODE"},
     {"SlideTwoNodes", "node a -\nslide a a\n", ":2: slide NODE"},
     {"LeverOfAnUnknownNode", "node a -\nlever grip\n", ":2: a node defined above (\"grip\" is not)"},
@@ -431,7 +545,16 @@ const BadModel kBadModels[] = {
     {"DuplicateNode", "node a -\nnode a -\n", ":2: a node name not used above (\"a\" is)"},
     {"DegenerateBox", "node a - box 1 0 1\n", ":1: three positive half extents after box"},
     {"ZeroRadius", "node a - sphere 0\n", ":1: a positive radius after sphere"},
-    {"BadSkill", "skill walk fast\n", ":1: skill NAME SECONDS [loop] [speed V] [turn T]"},
+    {"BadSkill", "skill walk fast\n", ":1: skill NAME SECONDS [loop] [speed V] [turn T] [rise U]"},
+    {"BadSkillRate", "skill walk 1 rise up\n", ":1: loop, speed V, turn T or rise U (not \"rise\")"},
+    {"KeyBeforeAnySkill", "node a -\nkey a 0 at 0 0 0\n", ":2: a skill line above its keys"},
+    {"KeyOfAnUnknownNode", "skill s 1\nkey b 0 at 0 0 0\n", ":2: a node defined above (\"b\" is not)"},
+    {"KeyAfterTheClip", "node a -\nskill s 1\nkey a 1.5 at 0 0 0\n", ":3: a time from 0 to the skill's 1 seconds"},
+    {"KeyWithoutAPose", "node a -\nskill s 1\nkey a 0\n", ":3: key NODE SECONDS [at X Y Z] [rotate AX AY AZ ANGLE]"},
+    {"KeyOutOfOrder", "node a -\nskill s 1\nkey a 0.5 at 0 0 0\nkey a 0.2 at 1 0 0\n", ":4: keys of a node in time order"},
+    {"KeyWithoutAnAxis", "node a -\nskill s 1\nkey a 0 rotate 0 0 0 1\n", ":3: an axis and an angle after rotate"},
+    {"KeyWithTwoNumbers", "node a -\nskill s 1\nkey a 0 at 1 2\n", ":3: three numbers after at"},
+    {"KeyUnknownPart", "node a -\nskill s 1\nkey a 0 scale 2\n", ":3: at or rotate (not \"scale\")"},
     {"BadClass", "class robot\n", ":1: class actor, unit or env"},
 };
 class BadModels : public ::testing::TestWithParam<BadModel> {};

@@ -274,7 +274,9 @@ TEST_F(Stores, SaveWritesOneLinePerKeyInNameOrder) {
     KxInfo::Set(GameState, "Play Help", "two\nlines");
     KxInfo::Set(GameState, "P0Space", "M1010");
     KxInfo::Set(GameState, "Shadows", true);
+    TraceText trace;
     ASSERT_TRUE(KxInfo::Save(GameState));
+    EXPECT_EQ(trace.Lines(), std::vector<std::string>{"store save GameState " + path + " ok"});
     EXPECT_EQ(ReadFile(path),
               "# GameState: set <key> <type b, i, f or s> <value>\n"
               "set Gamma f 1.5\n"
@@ -443,8 +445,9 @@ TEST_F(Stores, FailedSaveLeavesTheExistingFile) {
         KxInfo::SetFile(GameState, path);
         TraceText trace;
         EXPECT_FALSE(KxInfo::Save(GameState));
-        ASSERT_EQ(trace.Lines().size(), 1u);
+        ASSERT_EQ(trace.Lines().size(), 2u);
         EXPECT_EQ(trace.Lines()[0].rfind("GameState: " + path + ": ", 0), 0u) << trace.Lines()[0];
+        EXPECT_EQ(trace.Lines()[1], "store save GameState " + path + " failed");
         EXPECT_EQ(Names(d.Path()), before);
         if (wasFile) {
             EXPECT_EQ(ReadFile(path), old);
@@ -453,7 +456,7 @@ TEST_F(Stores, FailedSaveLeavesTheExistingFile) {
     KxInfo::SetFile(GameState, "");
     TraceText trace;
     EXPECT_FALSE(KxInfo::Save(GameState)) << "no file set";
-    EXPECT_EQ(trace.Lines(), std::vector<std::string>{"GameState: no file to save to"});
+    EXPECT_EQ(trace.Lines(), (std::vector<std::string>{"GameState: no file to save to", "store save GameState - failed"}));
 }
 
 TEST_F(Stores, FailedSaveIntoReadOnlyDirectoryLeavesTheExistingFile) {

@@ -30,7 +30,7 @@ std::string level(const char* hookType = "W7074") {
            "actor TESTUNIT z1 -\n  at 100 0 0\n  attr RopeSink s RopeConn1\nend\n"
            "actor TESTUNIT rope9 -\nend\n"
            "actor TESTUNIT rope8 -\nend\n"
-           "actor TESTUNIT cutter0 -\nend\n";
+           "actor W7120 cutter0\n  at 0 200 0\nend\n";
 }
 const char* const kRope = "actor CN6903 rope1\n  attr Act s a1-RopeConn1,hook1-RopeConn1,z1-RopeConn1\nend\n";
 
@@ -146,7 +146,8 @@ TEST_F(Eyehooks, IgnoresRunEvents) {
 
 // A rope through the eye tells the eyehook when it comes; a turn of the eyehook reaches the
 // rope, which measures itself again where the eyehook now stands and shows itself taut; a
-// cut tells the eyehook the rope is gone, after which its moves go nowhere.
+// cutter's blade across it tells the eyehook the rope is gone, after which its moves go
+// nowhere.
 TEST_F(Eyehooks, IsAThroughPointOfARealRope) {
     load(level() + kRope);
     announce();
@@ -155,7 +156,9 @@ TEST_F(Eyehooks, IsAThroughPointOfARealRope) {
     EXPECT_EQ(sendsAfter(new KxEvent(kx::EV_ROTATED)), std::vector<std::string>{"rope1 @84"});
     EXPECT_EQ(state("rope1"), "AttachedState");
     EXPECT_EQ(KxConnGeom::Of(actor("rope1"))->look, "taut");
-    send(actor("rope1"), new KxActorEvent(actor("cutter0"), kx::EV_LASER_HIT));
+    // A cutter's upright blade put across the first span: the next update cuts the rope.
+    place("cutter0", NiPoint3(25, 17.5f, 0));
+    steps(1);
     EXPECT_EQ(state("rope1"), "BrokenState");
     EXPECT_TRUE(relayAll().empty());
 }

@@ -71,7 +71,8 @@ protected:
     }
     int hits() {
         int n = 0;
-        for (const Caught& c : take()) n += c.code == kx::EV_LASER_HIT;
+        // The laser's 20 and the beam's own 44 alike.
+        for (const Caught& c : take()) n += c.code == kx::EV_LASER_HIT || c.code == kx::EV_BEAM_HIT;
         return n;
     }
 };
@@ -172,15 +173,18 @@ TEST_F(Laser, ARunningBeltPowersItUpAndThenItHitsWhatItPointsAtOnEveryPoll) {
     for (const char* l : {"fire PoweringState>FiringState @0 k0", "exit PoweringState", "enter FiringState",
                           "skill on start 0"})
         want.push_back(l);
+    // The full beam itself strikes (44), then the laser tells what it struck (20).
     for (int i = 0; i < 3; ++i) {
         want.push_back("fire FiringState>FiringState @0 k2");
+        want.push_back("send target1 @44");
         want.push_back("send target1 @20");
     }
     EXPECT_UNIT_TRACE(lines, want);
     const std::vector<Caught> caught = take();
-    ASSERT_EQ(caught.size(), 3u);
-    for (const Caught& c : caught) {
-        EXPECT_EQ(c.code, kx::EV_LASER_HIT);
+    ASSERT_EQ(caught.size(), 6u);
+    for (std::size_t i = 0; i < caught.size(); ++i) {
+        const Caught& c = caught[i];
+        EXPECT_EQ(c.code, i % 2 == 0 ? kx::EV_BEAM_HIT : kx::EV_LASER_HIT);
         EXPECT_EQ(c.from, "laser1");
         EXPECT_EQ(c.object, "post");
         EXPECT_TRUE(nearly(c.point, {0, -96, 15}, 0.01f)) << c.point.y;
@@ -421,8 +425,9 @@ TEST_F(Laser, AStruckActorThatIsRemovedGetsNoHit) {
     KxBeamLogic::ScriptHit(actor("laser1"), target, actor("target1")->GetObjectByName("plate"), {0, -98, 15});
     steps(1);
     const std::vector<Caught> caught = take();
-    ASSERT_EQ(caught.size(), 1u);
+    ASSERT_EQ(caught.size(), 2u);  // the beam's 44 and the laser's 20
     EXPECT_EQ(caught[0].object, "plate");
+    EXPECT_EQ(caught[1].object, "plate");
     remove("target1");
     steps(3);
     EXPECT_EQ(laser()->beamLogic->hitActor, target);  // still named, but out of the space

@@ -506,9 +506,8 @@ bool answerLine(const std::string& l) {
 }
 }  // namespace
 
-// Go: the bike runs the winch, which winds; once the drum has taken in rope (moved by hand,
-// as the stand-in platform plays no node animation) its pull reaches the barrel along the
-// rope. The barrel accepts it, plays the pull, starts and runs its belt, and the eject seat
+// Go: the bike runs the winch, which winds; once its drum has taken in rope (the winding
+// skill draws the rope's end in) its pull reaches the barrel along the rope. The barrel accepts it, plays the pull, starts and runs its belt, and the eject seat
 // at the belt's other end arms. Reset stops the belt and brings the barrel back to rest.
 TEST_F(Barrels, AWinchsPullSpinsTheBarrelWhichDrivesAnEjectSeatThroughTheGameHost) {
     TimedTrace trace(*game_);
@@ -518,13 +517,9 @@ TEST_F(Barrels, AWinchsPullSpinsTheBarrelWhichDrivesAnEjectSeatThroughTheGameHos
     std::ofstream(dir_ / "road.script") << kBarrelRoadScript;
     std::string error;
     ASSERT_TRUE(game_->LoadScript((dir_ / "road.script").string(), error)) << error;
-    steps(90);  // to 3.0 s: the winch winds, its pulls answered by the rope
+    steps(76);  // to 2.53 s: the winch lights up and begins to wind
     EXPECT_EQ(barrelState(), "NeutralState");
-    KxActor* winch = actor("winch1");
-    NiAVObject* drumEnd = winch->GetObjectByName("RopeConn1");
-    drumEnd->SetTranslate(drumEnd->GetTranslate() + NiPoint3(0, 2, 0));
-    winch->Update();
-    steps(105);  // to 6.5 s
+    steps(119);  // to 6.5 s
     EXPECT_UNIT_TRACE(trace.Stamped(scenarioLine),
                       {
                           "0.00 barrel1: enter MainState",
@@ -545,15 +540,15 @@ TEST_F(Barrels, AWinchsPullSpinsTheBarrelWhichDrivesAnEjectSeatThroughTheGameHos
                           "0.03 seat1: enter SetupChoice",
                           "0.03 seat1: enter OffState",
                           // the first pull that stretches the rope
-                          "3.03 barrel1: enter RopePullState",
-                          "4.00 barrel1: enter StartingState",
-                          "4.00 belt2: attr BeltSpeed=1",
-                          "4.00 belt2: send barrel1 @31",
-                          "4.00 belt2: send seat1 @31",
-                          "4.00 seat1: enter ArmingState",
-                          "4.47 barrel1: enter SpinningState",
-                          "4.97 seat1: enter LaunchingState",
-                          "5.43 seat1: enter DoneState",
+                          "2.57 barrel1: enter RopePullState",
+                          "3.53 barrel1: enter StartingState",
+                          "3.53 belt2: attr BeltSpeed=1",
+                          "3.53 belt2: send barrel1 @31",
+                          "3.53 belt2: send seat1 @31",
+                          "3.53 seat1: enter ArmingState",
+                          "4.00 barrel1: enter SpinningState",
+                          "4.50 seat1: enter LaunchingState",
+                          "4.97 seat1: enter DoneState",
                           // Reset: the spin ends, then the reset itself stops the belt again
                           "6.00 belt2: attr BeltSpeed=0",
                           "6.00 belt2: attr BeltSpeed=0",
@@ -575,14 +570,14 @@ TEST_F(Barrels, AWinchsPullSpinsTheBarrelWhichDrivesAnEjectSeatThroughTheGameHos
     ASSERT_GE(answers.size(), 2u);
     // The accepted pull is acknowledged to the winch; while the pull plays, later ones are
     // answered with a refused pull (the flags are looked at by themselves, above).
-    EXPECT_EQ(answers[0], "3.03 rope1: send barrel1 @37");
-    EXPECT_EQ(answers[1], "3.03 barrel1: send winch1 @76");
+    EXPECT_EQ(answers[0], "2.57 rope1: send barrel1 @37");
+    EXPECT_EQ(answers[1], "2.57 barrel1: send winch1 @76");
     const auto& at = [&](const char* stamp) {
         Lines out;
         for (const std::string& l : answers)
             if (l.rfind(stamp, 0) == 0) out.push_back(l);
         return out;
     };
-    EXPECT_EQ(at("3.10"), (Lines{"3.10 rope1: send barrel1 @37", "3.10 barrel1: send winch1 @37"}));
+    EXPECT_EQ(at("2.63"), (Lines{"2.63 rope1: send barrel1 @37", "2.63 barrel1: send winch1 @37"}));
     EXPECT_TRUE(at("6.03").empty());  // at rest after Reset
 }

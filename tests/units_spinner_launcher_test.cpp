@@ -334,17 +334,24 @@ using crew_test_support::lifeLine;
 
 class LauncherAndCrew : public CrewSceneBase {
 protected:
-    LauncherAndCrew() : CrewSceneBase({"r4411.so", "w7022.so"}) {}
+    LauncherAndCrew() : CrewSceneBase({"r4411.so", "w7022.so", "w7204.so", "cn6901.so"}) {}
 };
 }  // namespace
 
-// Dropped on the seat the crew member boards; the beam on the fuse activates it; it plays the
-// lit fuse and leaves into a launch, while the launcher plays its own launch and rests.
+// Dropped on the seat the crew member boards; the real laser's beam on the fuse activates it;
+// it plays the lit fuse and leaves into a launch, while the launcher plays its own launch and
+// rests.
 TEST_F(LauncherAndCrew, TheFuseLaunchesTheSeatedCrewMember) {
     load("units_launcher", false);
     KxActor* launcher = actor("launcher1");
     KxActor* crew = actor("crew");
     at = [&](double t) {
+        // The connection tool lays the belt from the driving unit to the laser.
+        if (t < 1e-3) {
+            actor("belt1")->SetAttribute("Actor1", "gen1-BeltNode", true);
+            actor("belt1")->SetAttribute("Actor2", "laser1-BeltNode", true);
+            KxEventManager::Drain();
+        }
         if (std::fabs(t - 0.5) < 1e-3) {
             testing_support::PutOnSeat(launcher, crew, static_cast<NiNode*>(launcher->GetObjectByName("place_tilt_here")));
         }
@@ -352,11 +359,18 @@ TEST_F(LauncherAndCrew, TheFuseLaunchesTheSeatedCrewMember) {
             KxEventManager::SendEvent(nullptr, new KxEvent(kx::EV_GO));
             KxEventManager::Drain();
         }
-        if (std::fabs(t - 2.0) < 1e-3)
-            send(launcher, new KxHitEvent(nullptr, NiPoint3::ZERO, launcher->GetObjectByName("LaserCollObj"), kx::EV_LASER_HIT));
+        // The driving unit starts the laser's belt: the laser powers up for half a second
+        // and its full beam strikes the fuse from 2.00 on.
+        if (std::fabs(t - 43.0 / 30.0) < 1e-3) {
+            actor("belt1")->SetAttribute("BeltSpeed", 1L, true);
+            KxEventManager::Drain();
+        }
     };
     runUntil(4.0);
-    EXPECT_UNIT_TRACE(lines([](const std::string& l) { return lifeLine(l) && !contains(l, " @25"); }),
+    const auto ours = [](const std::string& l) {
+        return lifeLine(l) && !contains(l, " @25") && (l.rfind("launcher1: ", 0) == 0 || l.rfind("crew: ", 0) == 0);
+    };
+    EXPECT_UNIT_TRACE(lines(ours),
                       {
         "0.00 launcher1: enter MainState",
         "0.00 launcher1: enter SetupState",
@@ -387,28 +401,33 @@ TEST_F(LauncherAndCrew, TheFuseLaunchesTheSeatedCrewMember) {
         "2.00 crew: camera action 30 type 1 for 0.00 s",
         "2.00 crew: skill w7022_at_rest stop 0",
         "2.00 crew: skill w7022_fuse_lit start 4",
-        "3.00 launcher1: skill fuse burn end 4",
-        "3.00 crew: skill w7022_fuse_lit end 4",
-        "3.00 launcher1: exit FuseState",
-        "3.00 launcher1: enter LaunchingState",
-        "3.00 launcher1: skill launching start 20",
-        "3.00 crew: exit RideW7022State",
-        "3.00 crew: exit UnitRideState",
-        "3.00 crew: enter UnitRideExit",
-        "3.00 crew: enter MainChoice",
-        "3.00 crew: enter FallingState",
-        "3.00 crew: skill w7022_off start 4",
-        "3.00 crew: camera action 30 type 1 for 0.00 s",
-        "3.00 launcher1: send crew @79",  // it left the seat (75); in a run the flight goes on
-        "3.50 launcher1: skill launching end 20",
-        "3.50 crew: skill w7022_off end 4",
-        "3.50 launcher1: exit LaunchingState",
-        "3.50 launcher1: enter DoneState",
-        "3.50 launcher1: skill done start 4",
-        "3.50 crew: skill falling start 0",
-        "4.00 launcher1: skill done end 4",
+        // Lit during the poll, the fuse burns already in that update's activities.
+        "2.97 launcher1: skill fuse burn end 4",
+        "2.97 crew: skill w7022_fuse_lit end 4",
+        "2.97 launcher1: exit FuseState",
+        "2.97 launcher1: enter LaunchingState",
+        "2.97 launcher1: skill launching start 20",
+        "2.97 crew: exit RideW7022State",
+        "2.97 crew: exit UnitRideState",
+        "2.97 crew: enter UnitRideExit",
+        "2.97 crew: enter MainChoice",
+        "2.97 crew: enter FallingState",
+        "2.97 crew: skill w7022_off start 4",
+        "2.97 crew: camera action 30 type 1 for 0.00 s",
+        "2.97 launcher1: send crew @79",  // it left the seat (75); in a run the flight goes on
+        "3.47 launcher1: skill launching end 20",
+        "3.47 crew: skill w7022_off end 4",
+        "3.47 launcher1: exit LaunchingState",
+        "3.47 launcher1: enter DoneState",
+        "3.47 launcher1: skill done start 4",
+        "3.47 crew: skill falling start 0",
+        "3.97 launcher1: skill done end 4",
                       });
     EXPECT_EQ(state("crew"), "FallingState");
     EXPECT_EQ(crew->attachedTo, nullptr);
     EXPECT_EQ(state("launcher1"), "DoneState");
+    // The fuse was lit by the beam itself (44), on the laser's first firing poll.
+    const Lines struck = lines([](const std::string& l) { return l == "laser1: send launcher1 @44"; });
+    ASSERT_FALSE(struck.empty());
+    EXPECT_EQ(struck.front(), "2.00 laser1: send launcher1 @44");
 }

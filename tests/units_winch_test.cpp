@@ -453,10 +453,9 @@ bool endsWith(const std::string& l, const char* tail) {
 }  // namespace
 
 // Go: the stand-in presses the bike, the bike runs the belt, the winch lights up and winds.
-// Its pulls run along the rope, which answers them while its first span is at rest. Then the
-// drum takes in rope (the stand-in platform plays no node animation, so the test moves the
-// winch's rope node back by hand), and the pulls reach the load through the eyehook. Reset
-// puts everything back at rest.
+// Its drum takes in rope (the winding skill draws the rope's end in): the first pull finds
+// the rope's first span still at rest and is answered by the rope; the later ones stretch it
+// and reach the load through the eyehook. Reset puts everything back at rest.
 TEST_F(Winches, PullsALoadThroughAnEyehookThroughTheGameHost) {
     TimedTrace trace(*game_);
     load(kWinchRoad);
@@ -465,11 +464,7 @@ TEST_F(Winches, PullsALoadThroughAnEyehookThroughTheGameHost) {
     std::ofstream(dir_ / "road.script") << kWinchRoadScript;
     std::string error;
     ASSERT_TRUE(game_->LoadScript((dir_ / "road.script").string(), error)) << error;
-    steps(96);  // to 3.2 s
-    NiAVObject* drumEnd = winch_->GetObjectByName("RopeConn1");
-    drumEnd->SetTranslate(drumEnd->GetTranslate() + NiPoint3(0, 2, 0));
-    winch_->Update();
-    steps(54);  // to 5.0 s
+    steps(150);  // to 5.0 s
     EXPECT_UNIT_TRACE(trace.Stamped(scenarioLine),
                       {
                           "0.00 bike1: enter MainState",
@@ -518,15 +513,15 @@ TEST_F(Winches, PullsALoadThroughAnEyehookThroughTheGameHost) {
                           "4.50 belt1: send bike1 @31",
                           "4.50 belt1: send winch1 @31",
                       });
-    // Each poll of "rope_start" pulls; the rope answers the winch while the span is at rest,
-    // and passes the pull on to the load once the drum has taken in rope. "rope_end" rests.
+    // Each poll of "rope_start" pulls; as the drum draws the rope's end in, the pulls stretch
+    // the rope and go on to the load. "rope_end" rests and lets the end back out.
     const Lines pulls = trace.Stamped([](const std::string& l) {
         return endsWith(l, "winch1: send rope1 @37") || endsWith(l, "rope1: send winch1 @76") || endsWith(l, "rope1: send load1 @37");
     });
     ASSERT_FALSE(pulls.empty());
     // the poll after the one that started the winding
     EXPECT_EQ(pulls.front(), "2.57 winch1: send rope1 @37");
-    EXPECT_EQ(pulls[1], "2.57 rope1: send winch1 @76");
+    EXPECT_EQ(pulls[1], "2.57 rope1: send load1 @37");
     const auto at = [&](const char* stamp) {
         Lines out;
         for (const std::string& l : pulls)
@@ -534,8 +529,10 @@ TEST_F(Winches, PullsALoadThroughAnEyehookThroughTheGameHost) {
         return out;
     };
     EXPECT_TRUE(at("3.60").empty());  // "rope_end"
-    EXPECT_EQ(at("3.00"), (Lines{"3.00 winch1: send rope1 @37", "3.00 rope1: send winch1 @76"}));
+    EXPECT_EQ(at("3.00"), (Lines{"3.00 winch1: send rope1 @37", "3.00 rope1: send load1 @37"}));
     EXPECT_EQ(at("4.20"), (Lines{"4.20 winch1: send rope1 @37", "4.20 rope1: send load1 @37"}));
+    // A new turn's first pull finds the rope's end let out to rest: the rope answers it.
+    EXPECT_EQ(at("4.03"), (Lines{"4.03 winch1: send rope1 @37", "4.03 rope1: send winch1 @76"}));
     EXPECT_TRUE(at("4.60").empty());  // at rest after Reset
     const std::vector<Caught> caught = take();
     ASSERT_FALSE(caught.empty());

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "crt/KxTime.h"
 #include "data/DataFile.h"
+#include "rootcore/KxTrace.h"
 #include "rootcore/KxEvent.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
@@ -45,6 +47,11 @@ std::vector<KxSpace*> Game::Spaces() const {
 
 Game::Game(GameOptions options) : options_(std::move(options)) {
     KxDirector::instance()->Reset();
+    if (options_.realClock) kxcrt::UseRealClock();
+    else kxcrt::UseFixedClock(static_cast<std::time_t>(options_.clockStart));
+    kxcrt::SetSimulatedSeconds(0.0);
+    shots_ = options_.shots;
+    std::stable_sort(shots_.begin(), shots_.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
     KxEventManager::ResetCounts();
     KxModelLibrary::SetDirectory(options_.dataDir + "/models");
     KxSpace::SetLevelDirectory(options_.dataDir + "/levels");
@@ -217,8 +224,11 @@ bool Game::Step(std::string& error) {
     // the float sum of frame times rounds.
     const double now = updatesDone_ * static_cast<double>(options_.frameTime);
     if (onTime) onTime(now, onTimeContext);
+    kxcrt::SetSimulatedSeconds(now);
+    takeShotsUntil(now);
     runScriptUntil(static_cast<float>(now));
     if (onTime) onTime(now + options_.frameTime, onTimeContext);
+    kxcrt::SetSimulatedSeconds(now + options_.frameTime);
     if (!KxUpdateSpaces(Spaces(), options_.frameTime)) {
         error = KxEventManager::OverflowMessage();
         return false;
@@ -227,9 +237,39 @@ bool Game::Step(std::string& error) {
     return true;
 }
 
+void Game::takeShotsUntil(double time) {
+    // A picture at T shows the world as the update reaching T left it, before the inputs at T.
+    while (!shots_.empty() && shots_.front().time <= time + 1e-4) {
+        if (!KxDirector::instance()->SaveBuffer(shots_.front().file.c_str(), 0)) failedShots_.push_back(shots_.front());
+        shots_.erase(shots_.begin());
+    }
+}
+
+void Game::NoteRunEnd(const char* reason, const std::string& detail) {
+    if (!kxtrace::On()) return;
+    const std::string line = std::string("run ended ") + reason + (detail.empty() ? "" : " " + detail);
+    KxTraceRecord r{KxTraceKind::Message};
+    r.machine = "run";
+    r.from = reason;
+    r.to = "ended";
+    r.text = line.c_str();
+    kxtrace::Emit(r);
+}
+
 bool Game::Run(std::string& error) {
-    for (int i = 0; i < options_.updates && !ExitRequested(); ++i)
-        if (!Step(error)) return false;
+    for (int i = 0; i < options_.updates; ++i) {
+        if (!Step(error)) {
+            NoteRunEnd("error", error);
+            return false;
+        }
+        if (ExitRequested()) {
+            NoteRunEnd("exit", "the game asked to end after " + std::to_string(updatesDone_) + " updates");
+            return true;
+        }
+    }
+    takeShotsUntil(updatesDone_ * static_cast<double>(options_.frameTime));
+    NoteRunEnd("time", "after " + std::to_string(updatesDone_) + " updates of " +
+                           kxdata::FormatFloat(options_.frameTime) + " s");
     return true;
 }
 

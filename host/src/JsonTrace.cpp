@@ -58,7 +58,10 @@ void JsonTrace::Record(const KxTraceRecord& r) {
                                  str("branch", r.text));
         break;
     case KxTraceKind::Message:
-        if (r.machine && (std::string_view(r.machine) == "ui" || std::string_view(r.machine) == "sound"))
+        // The recorded devices, and where a run stands (spaces loaded, stores saved, its end).
+        if (r.machine && (std::string_view(r.machine) == "ui" || std::string_view(r.machine) == "sound" ||
+                          std::string_view(r.machine) == "space" || std::string_view(r.machine) == "store" ||
+                          std::string_view(r.machine) == "run"))
             WriteRaw(r.machine, str("name", r.from) + "," + str("op", r.to) + "," + str("text", r.text));
         else
             WriteRaw("message", actor + "," + str("text", r.text));

@@ -19,7 +19,7 @@ namespace {
 const char* kUsage =
     "usage: kxhost run LEVEL [--plugins DIR] [--data DIR] [--updates N | --seconds S]\n"
     "                        [--frame-time DT] [--input SCRIPT] [--state FILE] [--trace FILE]\n"
-    "                        [--detailed]\n"
+    "                        [--clock real|SECONDS] [--shot T:FILE ...] [--detailed]\n"
     "       kxhost plugin FILE --behaviour NAME [--events CODE,CODE,...] [--trace FILE] [--detailed]\n"
     "\n"
     "  run       load every plug-in of the plug-in directory, build the level's space, run\n"
@@ -29,9 +29,13 @@ const char* kUsage =
     "            \"down\", \"up\" or \"doubleclick\" then left|right X Y), then\n"
     "            remove everything; the trace is written as JSON Lines (stdout unless\n"
     "            --trace); --state names the file GameState is saved to and read back\n"
-    "            from; a level with the option\n"
-    "            LoadRequest gets the load request (18) once its actors have started, the\n"
-    "            way data/levels/boot.lvl starts the game\n"
+    "            from; the game's clock starts at a fixed time (SECONDS since 1970,\n"
+    "            default 1800000000) and runs with the simulated time, so a run is\n"
+    "            repeatable, unless --clock real gives it the machine's; each --shot\n"
+    "            saves a BMP picture of the camera's view at simulated time T to FILE;\n"
+    "            the run ends when its updates are done or the game asks to exit; a\n"
+    "            level with the option LoadRequest gets the load request (18) once its\n"
+    "            actors have started, the way data/levels/boot.lvl starts the game\n"
     "  plugin    load one behaviour plug-in, give its behaviour to one actor, deliver the\n"
     "            events in order (each drained before the next), then remove the actor and\n"
     "            unload; the trace is written as JSON Lines (stdout unless --trace)\n"
@@ -198,6 +202,22 @@ int runLevel(int argc, char** argv) {
             const char* v = value();
             if (!v) return usage("--state needs a file");
             options.stateFile = v;
+        } else if (a == "--clock") {
+            const char* v = value();
+            char* end = nullptr;
+            const long long start = v ? std::strtoll(v, &end, 10) : -1;
+            if (v && std::strcmp(v, "real") == 0) options.realClock = true;
+            else if (!v || end == v || *end != '\0' || start < 0 || start > 4000000000LL)
+                return usage("--clock needs real or whole seconds since 1970 (0 to 4000000000)");
+            else options.clockStart = start;
+        } else if (a == "--shot") {
+            const char* v = value();
+            const char* colon = v ? std::strchr(v, ':') : nullptr;
+            char* end = nullptr;
+            const double t = colon ? std::strtod(v, &end) : -1.0;
+            if (!colon || end != colon || colon == v || !(t >= 0.0 && t <= 100000.0) || !colon[1])
+                return usage("--shot needs SECONDS:FILE, such as 13.5:road.bmp");
+            options.shots.push_back({static_cast<float>(t), colon + 1});
         } else if (!a.empty() && a[0] == '-') {
             return usage(("unknown option " + a).c_str());
         } else if (!level) {
@@ -223,10 +243,23 @@ int runLevel(int argc, char** argv) {
         std::vector<std::string> warnings;
         const bool pluginsLoaded = game.LoadPlugins(error, &warnings);
         for (const std::string& w : warnings) std::fprintf(stderr, "kxhost: skipped: %s\n", w.c_str());
-        if (!pluginsLoaded || !game.LoadSettings(error) || (script && !game.LoadScript(script, error)) ||
-            !game.LoadLevel(level, error) || !game.Run(error)) {
+        const bool loaded = pluginsLoaded && game.LoadSettings(error) && (!script || game.LoadScript(script, error)) &&
+                            game.LoadLevel(level, error);
+        if (!loaded) host::Game::NoteRunEnd("load", error);
+        if (!loaded || !game.Run(error)) {
             std::fprintf(stderr, "kxhost: %s\n", error.c_str());
             status = 1;
+        }
+        if (loaded) {
+            for (const host::GameOptions::Shot& shot : game.FailedShots()) {
+                std::fprintf(stderr, "kxhost: the picture at %g s could not be written to %s\n", shot.time, shot.file.c_str());
+                status = 1;
+            }
+            for (const host::GameOptions::Shot& shot : game.PendingShots()) {
+                std::fprintf(stderr, "kxhost: no picture at %g s for %s: the run ended at %g s\n", shot.time,
+                             shot.file.c_str(), game.UpdatesDone() * static_cast<double>(options.frameTime));
+                status = 1;
+            }
         }
         game.Shutdown();
         trace.WriteRaw("done", "\"updates\":" + std::to_string(game.UpdatesDone()) +

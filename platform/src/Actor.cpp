@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Internal.h"
@@ -274,12 +275,26 @@ void traceSkill(const KxActor* a, const KxSkill* s, const char* what) {
 }
 }  // namespace
 
+namespace {
+// One of the actor's own nodes by name, not one of an actor it carries.
+NiAVObject* ownNode(NiAVObject* o, const std::string& name, const KxActor* self) {
+    if (o != self && o->IsKindOf(KxActor::m_RTTI)) return nullptr;
+    if (name == o->GetName()) return o;
+    if (NiNode* n = NiDynamicCast<NiNode>(o))
+        for (unsigned i = 0; i < n->GetArrayCount(); ++i)
+            if (NiAVObject* c = n->GetAt(i))
+                if (NiAVObject* found = ownNode(c, name, self)) return found;
+    return nullptr;
+}
+}  // namespace
+
 KxSkill* KxActor::AddSkill(const char* skill, int mode) {
     if (!skill || !model_ || removed_) return nullptr;
     const KxSkillInfo* info = model_->FindSkill(skill);
     if (!info) return nullptr;
     KxSkill* activity = new (std::nothrow) KxSkill(*info, mode);
     if (!activity) return nullptr;
+    for (const KxSkillTrack& t : info->tracks) activity->trackNodes_.emplace_back(ownNode(this, t.node, this));
     activity->startTime = space ? space->elapsedTime : 0.0f;
     activity->active_ = true;
     activities_.emplace_back(activity);
@@ -296,13 +311,24 @@ void KxActor::AddActivity(KxSkill* activity) {
     traceSkill(this, activity, "resume");
 }
 
+// A stop ends the activity as its clip would have: one that would have ended by itself
+// raises 19, so a state waiting for that end moves on. A state being left has stopped
+// waiting: stops from exit code raise nothing (else the state entered next would take the
+// left state's 19 for one of its own).
+void KxActor::StopActivity(KxSkill* activity) {
+    activity->active_ = false;
+    traceSkill(this, activity, "stop");
+    if (activity->EndsByItself() && !kxinternal::InExitCode())
+        if (KxEvent* e = new (std::nothrow) KxActivityEvent(activity)) KxEventManager::SendEvent(this, e);
+}
+
 void KxActor::RemoveActivity(KxSkill* activity) {
     if (!activity) return;
     for (auto it = activities_.begin(); it != activities_.end(); ++it)
         if (*it == activity) {
-            activity->active_ = false;
-            traceSkill(this, activity, "stop");
+            NiPointer<KxSkill> keep(activity);
             activities_.erase(it);
+            StopActivity(activity);
             return;
         }
 }
@@ -310,10 +336,7 @@ void KxActor::RemoveActivity(KxSkill* activity) {
 void KxActor::RemoveAllActivities() {
     std::vector<NiPointer<KxSkill>> all;
     all.swap(activities_);
-    for (auto& a : all) {
-        a->active_ = false;
-        traceSkill(this, a, "stop");
-    }
+    for (auto& a : all) StopActivity(a);
 }
 
 void KxActor::EnableAllActivities(bool on) {
@@ -339,6 +362,16 @@ void KxActor::SetAnimTime(float seconds) {
     for (const NiPointer<KxSkill>& a : activities_) KxSkill::SetCurTime(a, seconds);
 }
 
+namespace {
+// The clip time the activity's motion covers in a step from clip time `from` on: a looping
+// clip moves as long as it plays, any other only until its end.
+float motionSeconds(const KxSkillInfo& info, float from, float step) {
+    if (info.loops) return step;
+    const float end = std::fmax(info.duration, 0.0f);
+    return std::fmax(0.0f, std::fmin(from + step, end) - std::fmin(from, end));
+}
+}  // namespace
+
 void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
     // What the skills move this update is the actor's velocity and its motion; a body's step
     // sets the velocity later. An actor no skill moves has no motion.
@@ -347,26 +380,51 @@ void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
     if (activities_.empty() || removed_) return;
     std::vector<NiPointer<KxSkill>> ended;
     const std::vector<NiPointer<KxSkill>> now = activities_;
+    bool moved = false, posed = false;
     for (const NiPointer<KxSkill>& a : now) {
         if (!a->active_ || !a->IsEnabled()) continue;
         const float step = dt * a->skillFactor;
         const KxSkillInfo& info = a->GetInfo();
-        if (info.speed != 0.0f || info.turn != 0.0f) {
-            // The actor faces along its world -Y; the move is applied in its parent's frame.
-            previousTranslation = GetTranslate();
-            if (info.turn != 0.0f) SetRotate(GetRotate() * NiMatrix3(5, info.turn * step));
-            NiPoint3 forward = GetWorldRotate() * NiPoint3(0.0f, -1.0f, 0.0f);
-            NiPoint3 worldMove = forward * (info.speed * step);
-            NiPoint3 localMove = worldMove;
-            if (NiNode* parent = GetParent()) localMove = NiMatrix3::TransposeTimes(parent->GetWorldRotate(), NiMatrix3()) * worldMove;
-            SetTranslate(GetTranslate() + localMove);
-            motionVector = dt > 0.0f ? worldMove / dt : NiPoint3::ZERO;
-            worldVelocity += motionVector;
-            Update();
+        if (info.MovesActor()) {
+            const float seconds = motionSeconds(info, a->curTime, step);
+            if (seconds > 0.0f) {
+                // The actor faces along its world -Y with its up along +Z; the move is
+                // applied in its parent's frame.
+                if (!moved) previousTranslation = GetTranslate();
+                moved = true;
+                if (info.turn != 0.0f) {
+                    SetRotate(GetRotate() * NiMatrix3(5, info.turn * seconds));
+                    Update();
+                }
+                const NiMatrix3& r = GetWorldRotate();
+                const NiPoint3 worldMove = r * NiPoint3(0.0f, -info.speed * seconds, info.rise * seconds);
+                NiPoint3 localMove = worldMove;
+                if (NiNode* parent = GetParent()) localMove = NiMatrix3::TransposeTimes(parent->GetWorldRotate(), NiMatrix3()) * worldMove;
+                SetTranslate(GetTranslate() + localMove);
+                motionVector = dt > 0.0f ? worldMove / dt : NiPoint3::ZERO;
+                worldVelocity += motionVector;
+                Update();
+            }
         }
+        const float before = info.ClipTime(a->curTime);
         a->curTime += step;
+        if (!info.tracks.empty()) {
+            const float at = info.ClipTime(a->curTime);
+            if (at != before) {
+                for (std::size_t i = 0; i < info.tracks.size(); ++i) {
+                    NiAVObject* node = a->trackNodes_[i];
+                    if (!node) continue;
+                    NiPoint3 p;
+                    NiMatrix3 m;
+                    if (info.tracks[i].TranslationAt(at, p)) node->SetTranslate(p);
+                    if (info.tracks[i].RotationAt(at, m)) node->SetRotate(m);
+                    posed = true;
+                }
+            }
+        }
         if (a->EndsByItself() && a->curTime >= info.duration) ended.push_back(a);
     }
+    if (posed) Update();
     for (auto& a : ended) {
         a->active_ = false;
         activities_.erase(std::remove(activities_.begin(), activities_.end(), a), activities_.end());

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <strings.h>
+
 #include "CollisionIndex.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxCollision.h"
@@ -39,10 +41,21 @@ bool IsLevelActor(const KxSpace& space, const KxActor* a) {
     return a && (a == space.envActor || a->IsKindOf(KxEnv::m_RTTI));
 }
 
+bool IsCollisionObject(const NiAVObject* node) {
+    static constexpr char kSuffix[] = "CollObj";
+    constexpr std::size_t n = sizeof kSuffix - 1;
+    const char* name = node ? node->GetName() : nullptr;
+    const std::size_t length = name ? std::strlen(name) : 0;
+    return length >= n && strcasecmp(name + length - n, kSuffix) == 0;
+}
+
 Lineage TraceUp(const NiAVObject* node, const NiAVObject* root, const KxActor* ignore) {
     Lineage l;
     for (const NiAVObject* n = node; n; n = n->GetParent()) {
-        if (n->GetAppCulled()) l.culled = true;
+        if (n->GetAppCulled()) {
+            l.culled = true;
+            if (!IsCollisionObject(n)) l.hiddenPlain = true;
+        }
         if (std::strncmp(n->GetName(), "nonsolid", 8) == 0) l.nonsolid = true;
         if (ignore && n == ignore) l.underIgnore = true;
         if (!l.owner && n->IsKindOf(KxActor::m_RTTI)) l.owner = const_cast<KxActor*>(static_cast<const KxActor*>(n));
@@ -198,6 +211,28 @@ void SpaceIndex::addEntry(KxSpace& space, std::uint32_t e, const kxgeom::Aabb* b
     // Gone from the space, or carried off by an actor since the index was built.
     if (!item.lineage.underRoot || (item.lineage.owner && !IsLevelActor(space, item.lineage.owner))) return;
     out.push_back(item);
+}
+
+Approach ApproachOf(const NiPoint3& o, const NiPoint3& d, const NiPoint3& a, const NiPoint3& b) {
+    const NiPoint3 e = b - a, w = o - a;
+    const float dd = d * d, ee = e * e, de = d * e, dw = d * w, ew = e * w;
+    float s = 0.0f, t = 0.0f;
+    if (ee <= 1e-12f) {
+        s = dd > 0.0f ? std::clamp(-dw / dd, 0.0f, 1.0f) : 0.0f;
+    } else {
+        const float denom = dd * ee - de * de;
+        s = denom > 1e-12f * dd * ee ? std::clamp((de * ew - ee * dw) / denom, 0.0f, 1.0f) : 0.0f;
+        t = (de * s + ew) / ee;
+        if (t < 0.0f || t > 1.0f) {
+            t = std::clamp(t, 0.0f, 1.0f);
+            s = dd > 0.0f ? std::clamp((de * t - dw) / dd, 0.0f, 1.0f) : 0.0f;
+        }
+    }
+    Approach r;
+    r.along = s;
+    r.point = a + e * t;
+    r.distance = ((o + d * s) - r.point).Length();
+    return r;
 }
 
 float ReachOf(const NiAVObject& node) {
@@ -356,7 +391,7 @@ bool Sweep(KxSpace& space, const SweepQuery& q, SweepResult& out) {
     bool any = false;
     float bestFacing = 0.0f, bestDepth = 0.0f;
     for (const Item& item : items) {
-        if (!IsSolid(item)) continue;
+        if (q.beam ? !IsStruckByBeam(item) : !IsSolid(item)) continue;
         KxActor* owner = item.lineage.owner;
         if (q.pairsOf && owner && owner != q.pairsOf && q.pairsOf->IsIgnoringCollWith(owner)) continue;
         kxgeom::SweepHit h;

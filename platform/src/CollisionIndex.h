@@ -27,11 +27,15 @@ bool IsLevelActor(const KxSpace& space, const KxActor* a);
 struct Lineage {
     KxActor* owner = nullptr;  // the first actor up the tree, the node itself included
     bool culled = false;       // the node or one above it is hidden
+    bool hiddenPlain = false;  // ... by a node that is no collision object
     bool nonsolid = false;     // the node or one above it is named "nonsolid..."
     bool underIgnore = false;  // the ignored actor is the node or one above it
     bool underRoot = false;    // the walk met the root
 };
 Lineage TraceUp(const NiAVObject* node, const NiAVObject* root, const KxActor* ignore);
+// A collision object (a name ending in "CollObj", any case) is hidden from display on purpose:
+// beams still strike it.
+bool IsCollisionObject(const NiAVObject* node);
 
 // A volume a query may test: its node, its shape now and its lineage.
 struct Item {
@@ -44,6 +48,21 @@ inline bool IsSolid(const Item& i) {
     return i.node->GetBVsEnabled() && i.lineage.underRoot && !i.lineage.culled && !i.lineage.nonsolid &&
            !i.lineage.underIgnore;
 }
+
+// Struck by beams: as solid, except that hiding a collision object does not count.
+inline bool IsStruckByBeam(const Item& i) {
+    return i.node->GetBVsEnabled() && i.lineage.underRoot && !i.lineage.hiddenPlain && !i.lineage.nonsolid &&
+           !i.lineage.underIgnore;
+}
+
+// Where two segments come nearest: along the first, from o by d (0..1), the point on the
+// second, from a to b, and how near.
+struct Approach {
+    float along = 0.0f;
+    NiPoint3 point;
+    float distance = 0.0f;
+};
+Approach ApproachOf(const NiPoint3& o, const NiPoint3& d, const NiPoint3& a, const NiPoint3& b);
 
 // How far a node's volume may reach from the node's world origin, whatever its rotation: a
 // cheap first test before the matrix work (not finite numbers pass it and fail later).
@@ -124,6 +143,7 @@ struct SweepQuery {
     const KxActor* ignore = nullptr;   // its subtree is skipped
     const KxActor* pairsOf = nullptr;  // actors that ignore it are skipped (bodies)
     bool approachOnly = false;         // a touch at the start counts only when moving into it
+    bool beam = false;                 // IsStruckByBeam rather than IsSolid
 };
 struct SweepResult {
     float fraction = 1.0f;

@@ -6,7 +6,9 @@
 
 #include "Internal.h"
 #include "data/DataFile.h"
+#include "rootcore/KxMessage.h"
 #include "stagecore/KxDirector.h"
+#include "stagecore/KxPicture.h"
 #include "stagecore/KxVisualParams.h"
 
 int KxVisualParams::sm_width = 640;
@@ -168,7 +170,10 @@ bool KxDirector::SaveBuffer(const char* fileName, int imageType) {
     if (!fileName || !*fileName) return false;
     savedBuffers.emplace_back(fileName);
     kxinternal::NoteDevice("director", "screen", "save", std::string(fileName) + " " + std::to_string(imageType));
-    return true;
+    std::string error;
+    if (KxPictures::WriteBmp(KxPictures::Draw(*this), fileName, error)) return true;
+    KxPlatformMessage("%s", error.c_str());
+    return false;
 }
 
 void KxDirector::EndFinishedFade() {

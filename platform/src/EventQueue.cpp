@@ -60,16 +60,19 @@ void traceDrop(const Entry& e) {
     kxtrace::Emit(r);
 }
 
+// An event that names a removed actor as its receiver: counted, and traced.
+void drop(const KxActor* actor, const KxEvent* e) {
+    ++state().dropped;
+    if (!kxtrace::On()) return;
+    KxTraceRecord r{KxTraceKind::Dropped};
+    r.code = e->GetCode();
+    r.to = actor->GetInstanceName();
+    kxtrace::Emit(r);
+}
+
 void deliverTo(KxActor* actor, KxEvent* e, bool broadcast) {
     if (actor->IsRemoved()) {
-        if (broadcast) return;  // a removed actor is no longer among "every actor"
-        ++state().dropped;
-        if (kxtrace::On()) {
-            KxTraceRecord r{KxTraceKind::Dropped};
-            r.code = e->GetCode();
-            r.to = actor->GetInstanceName();
-            kxtrace::Emit(r);
-        }
+        if (!broadcast) drop(actor, e);  // a removed actor is no longer among "every actor"
         return;
     }
     if (!actor->IsStarted()) {
@@ -155,13 +158,7 @@ void KxEventManager::SendEvent(KxActor* actor, KxEvent* e) {
     if (actor && actor->IsRemoved()) {
         // Sent to an actor after its removal: the sender kept a pointer it should have let go.
         traceSend(actor->GetInstanceName(), e->GetCode());
-        ++state().dropped;
-        if (kxtrace::On()) {
-            KxTraceRecord r{KxTraceKind::Dropped};
-            r.code = e->GetCode();
-            r.to = actor->GetInstanceName();
-            kxtrace::Emit(r);
-        }
+        drop(actor, e);
         return;
     }
     if (actor) {
@@ -182,17 +179,8 @@ void KxEventManager::SendToSpace(KxSpace* space, KxEvent* e) {
 }
 
 namespace {
-// The next entry: the seating lane's first. Delivering one of its entries sends into it.
-bool takeNext(Entry& out, bool& seating) {
-    State& s = state();
-    seating = !s.seating.empty();
-    std::deque<Entry>& from = seating ? s.seating : s.queue;
-    if (from.empty()) return false;
-    out = std::move(from.front());
-    from.pop_front();
-    return true;
-}
-void deliverNext(Entry& e, bool seating) {
+// Delivers one entry; delivering one of the seating lane's entries sends into that lane.
+void deliverIn(const Entry& e, bool seating) {
     State& s = state();
     const bool was = s.inSeating;
     s.inSeating = seating;
@@ -204,17 +192,26 @@ void deliverNext(Entry& e, bool seating) {
 bool KxEventManager::Drain() {
     State& s = state();
     long count = 0;
-    Entry e;
-    bool seating = false;
-    while (takeNext(e, seating)) {
+    // The seating lane's entries go first.
+    for (;;) {
+        const bool seating = !s.seating.empty();
+        std::deque<Entry>& from = seating ? s.seating : s.queue;
+        if (from.empty()) return true;
+        Entry e = std::move(from.front());
+        from.pop_front();
         if (++count > kDrainBound) {
             // Tally what keeps coming back, then give up on this drain.
             std::map<EventEnum, long> codes;
             ++codes[e.event->GetCode()];
-            deliverNext(e, seating);
-            for (int i = 0; i < 1000 && takeNext(e, seating); ++i) {
-                ++codes[e.event->GetCode()];
-                deliverNext(e, seating);
+            deliverIn(e, seating);
+            for (int i = 0; i < 1000; ++i) {
+                const bool inSeating = !s.seating.empty();
+                std::deque<Entry>& next = inSeating ? s.seating : s.queue;
+                if (next.empty()) break;
+                Entry more = std::move(next.front());
+                next.pop_front();
+                ++codes[more.event->GetCode()];
+                deliverIn(more, inSeating);
             }
             std::vector<std::pair<long, EventEnum>> byCount;
             for (auto& [code, n] : codes) byCount.push_back({n, code});
@@ -229,9 +226,9 @@ bool KxEventManager::Drain() {
             Clear();
             return false;
         }
-        deliverNext(e, seating);
+        if (seating) deliverIn(e, true);
+        else deliverEntry(e);
     }
-    return true;
 }
 
 std::size_t KxEventManager::Pending() { return state().queue.size() + state().seating.size(); }

@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
+#include "CollisionIndex.h"
 #include "gadgetcore/KxBeamLogic.h"
+#include "gadgetcore/KxConnLogic.h"
+#include "rootcore/KxEvent.h"
 #include "stagecore/KxActor.h"
+#include "stagecore/KxEventManager.h"
 #include "stagecore/KxSpace.h"
 
 NI_IMPLEMENT_RTTI(KxBeamGeom, NiNode)
@@ -27,45 +32,26 @@ std::vector<ScriptedHit>& scripts() {
     return list;
 }
 
-// How far p lies from the surface of o's own volume; a large number for none.
-float surfaceDistance(const NiAVObject* o, const NiPoint3& p) {
-    const NiCollisionVolume& v = o->GetCollisionVolume();
-    const NiPoint3 d = p - o->GetCollisionWorldCenter();
-    if (v.type == NiCollisionVolume::SPHERE) return std::fabs(d.Length() - o->GetCollisionWorldRadius());
-    if (v.type != NiCollisionVolume::BOX) return std::numeric_limits<float>::max();
-    const NiPoint3 half = o->GetCollisionWorldHalfExtents();
-    const NiMatrix3& r = o->GetWorldRotate();
-    float inside = std::numeric_limits<float>::max(), outside = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        const float u = std::fabs(d * r.GetCol(i)) - half[i];
-        inside = std::min(inside, -u);
-        if (u > 0.0f) outside += u * u;
-    }
-    return outside > 0.0f ? std::sqrt(outside) : inside;
-}
-
-// The solid object of owner that the beam struck at point: of its own solid volumes (not
-// those of actors it carries), the one whose surface lies nearest the point.
-NiAVObject* struckObject(KxActor* owner, const NiPoint3& point) {
-    if (!owner) return nullptr;
-    NiAVObject* best = nullptr;
-    float bestDistance = std::numeric_limits<float>::max();
-    std::vector<NiAVObject*> stack{owner};
-    while (!stack.empty()) {
-        NiAVObject* o = stack.back();
-        stack.pop_back();
-        if (o != owner && o->IsKindOf(KxActor::m_RTTI)) continue;
-        if (o->GetAppCulled() || !o->GetBVsEnabled() || std::strncmp(o->GetName(), "nonsolid", 8) == 0) continue;
-        const float d = surfaceDistance(o, point);
-        if (d < bestDistance) {
-            best = o;
-            bestDistance = d;
+// The nearest rope course the beam from origin by delta meets before fraction: its actor, its
+// geometry node, the point on the course, and fraction moved up to it.
+bool strikeRopes(KxSpace& space, const KxActor* firer, const NiPoint3& origin, const NiPoint3& delta, float& fraction,
+                 kxcoll::SweepResult& out) {
+    bool struck = false;
+    int it = 0;
+    while (KxActor* a = space.GetNextActor(nullptr, it)) {
+        KxConnGeom* geom = KxConnGeom::Of(a);
+        if (!geom || !geom->rope || geom->course.size() < 2) continue;
+        const kxcoll::Lineage l = kxcoll::TraceUp(geom, &space, firer);
+        if (!l.underRoot || l.hiddenPlain || l.underIgnore) continue;
+        for (std::size_t i = 1; i < geom->course.size(); ++i) {
+            const kxcoll::Approach near = kxcoll::ApproachOf(origin, delta, geom->course[i - 1], geom->course[i]);
+            if (near.distance > KxBeamLogic::RADIUS + KxConnGeom::ROPE_RADIUS || near.along >= fraction) continue;
+            fraction = near.along;
+            out = {near.along, near.point, NiPoint3::ZERO, geom, l.owner};
+            struck = true;
         }
-        if (auto* n = NiDynamicCast<NiNode>(o))
-            for (unsigned i = n->GetArrayCount(); i-- > 0;)
-                if (NiAVObject* c = n->GetAt(i)) stack.push_back(c);
     }
-    return best;
+    return struck;
 }
 
 const ScriptedHit* scriptFor(const KxActor* firer) {
@@ -163,19 +149,30 @@ bool KxBeamLogic::FireLaserBeam(KxActor* actor, const NiPoint3& origin, const Ni
     hitObject = hitObjectHold_;
     hitPoint = end;
     draw(actor, origin, end);
+    // Only the full beam strikes: the idle look is a sight line. An actor out of its space is
+    // being removed and must not be sent to.
+    if (struck && !low_ && hitActor && hitActor->space && !hitActor->IsRemoved())
+        if (KxEvent* e = new (std::nothrow) KxHitEvent(actor, hitPoint, hitObject, 44))
+            KxEventManager::SendEvent(hitActor, e);
     return struck;
 }
 
 bool KxBeamLogic::cast(KxActor* actor, const NiPoint3& origin, NiPoint3& end) {
     KxSpace* space = actor->space;
     if (!space) return false;
-    float fraction = 1.0f;
-    NiPoint3 normal, point;
-    KxActor* owner = nullptr;
-    if (!space->CollideSegment(origin, end, RADIUS, fraction, normal, point, owner, actor)) return false;
-    end = point;
-    hitHold_ = owner;
-    hitObjectHold_ = struckObject(owner, point);
+    kxcoll::SweepQuery q;
+    q.start = origin;
+    q.delta = end - origin;
+    q.radius = RADIUS;
+    q.ignore = actor;
+    q.beam = true;
+    kxcoll::SweepResult hit;
+    const bool solid = kxcoll::Sweep(*space, q, hit);
+    float fraction = solid ? hit.fraction : 1.0f;
+    if (!strikeRopes(*space, actor, origin, q.delta, fraction, hit) && !solid) return false;
+    end = hit.point;
+    hitHold_ = hit.owner;
+    hitObjectHold_ = hit.node;
     return true;
 }
 

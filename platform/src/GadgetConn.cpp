@@ -306,6 +306,7 @@ void KxConnLogic::BuildGeom(KxActor* connection, bool rebuild) {
         connection->AttachChild(geom_);
     }
     geom_->course.clear();
+    geom_->rope = kind_.rope;
     for (const End& e : ends_)
         if (e.node) geom_->course.push_back(worldPosition(e.node));
     ++geom_->builds;

@@ -6,6 +6,7 @@
 #include <map>
 #include <variant>
 
+#include "Internal.h"
 #include "data/DataFile.h"
 #include "rootcore/KxMessage.h"
 #include "stagecore/KxInfo.h"
@@ -234,9 +235,14 @@ void KxInfo::Set(KxInfoStore store, const char* key) {
 
 bool KxInfo::Save(KxInfoStore store) {
     const Store& st = storeOf(store);
+    // Each save says where it went and whether it got there.
+    auto note = [&](bool ok) {
+        kxinternal::NoteDevice("store", st.name, "save", (st.file.empty() ? "-" : st.file) + (ok ? " ok" : " failed"));
+        return ok;
+    };
     if (st.file.empty()) {
         KxPlatformMessage("%s: no file to save to", st.name);
-        return false;
+        return note(false);
     }
     kxdata::Writer w;
     w.Comment(std::string(st.name) + ": set <key> <type b, i, f or s> <value>");
@@ -244,9 +250,9 @@ bool KxInfo::Save(KxInfoStore store) {
     std::string error;
     if (!kxdata::SaveAtomically(st.file, w.Text(), error)) {
         KxPlatformMessage("%s: %s", st.name, error.c_str());
-        return false;
+        return note(false);
     }
-    return true;
+    return note(true);
 }
 
 bool KxInfo::Load(KxInfoStore store, const std::string& path, std::string& error) {

@@ -26,6 +26,8 @@ void SendAsFramework(KxActor* actor, KxEvent* e);
 // The same for seating (74, 75): delivered ahead of what behaviours queued, together with what
 // the receiver sends in answer.
 void SendSeating(KxActor* actor, KxEvent* e);
+// True while a state's exit code runs (statecore keeps the count).
+bool InExitCode();
 // One record of a recorded device ("ui", "sound"): machine the device, from the element, to
 // the operation, and the whole line as the text, so a reader of messages sees "ui show GoStop".
 void NoteDevice(const char* device, const char* name, const char* op, const std::string& value);

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 
 #include "data/DataFile.h"
+#include "gadgetcore/KxRopeLogic.h"
 #include "stagecore/KxModel.h"
 
 namespace {
@@ -63,6 +65,74 @@ bool readTakeover(const kxdata::Document& doc, const kxdata::Line& l, KxModel& m
 bool plainName(const std::string& n) {
     return !n.empty() && n.find('/') == std::string::npos && n.find('\\') == std::string::npos && n != "." &&
            n != ".." && n.find(':') == std::string::npos;
+}
+// "key NODE SECONDS [at X Y Z] [rotate AX AY AZ ANGLE]": a key pose of a node defined above
+// in the skill defined last, no later than the skill's end and not before the node's
+// previous key of the same channel.
+bool readKey(const kxdata::Document& doc, const kxdata::Line& l, KxModel& m, std::string& error) {
+    const char* const form = "key NODE SECONDS [at X Y Z] [rotate AX AY AZ ANGLE]";
+    if (m.skills.empty()) {
+        error = doc.Error(l, "a skill line above its keys");
+        return false;
+    }
+    KxSkillInfo& skill = m.skills.back();
+    float t;
+    if (l.size() < 5 || !kxdata::ReadFloat(l.fields[2], t)) {
+        error = doc.Error(l, form);
+        return false;
+    }
+    const std::string& node = l.fields[1];
+    bool known = false;
+    for (const KxModelNode& n : m.nodes) known = known || n.name == node;
+    if (!known) {
+        error = doc.Error(l, "a node defined above (\"" + node + "\" is not)");
+        return false;
+    }
+    if (t < 0.0f || t > skill.duration) {
+        error = doc.Error(l, "a time from 0 to the skill's " + kxdata::FormatFloat(skill.duration) + " seconds");
+        return false;
+    }
+    KxSkillTrack* track = nullptr;
+    for (KxSkillTrack& k : skill.tracks)
+        if (k.node == node) track = &k;
+    if (!track) {
+        skill.tracks.push_back(KxSkillTrack{node, {}, {}});
+        track = &skill.tracks.back();
+    }
+    for (std::size_t i = 3; i < l.size();) {
+        const std::string& f = l.fields[i];
+        if (f == "at") {
+            NiPoint3 p;
+            if (!readPoint(l, i + 1, p)) {
+                error = doc.Error(l, "three numbers after at");
+                return false;
+            }
+            if (!track->translations.empty() && t < track->translations.back().first) {
+                error = doc.Error(l, "keys of a node in time order");
+                return false;
+            }
+            track->translations.emplace_back(t, p);
+            i += 4;
+        } else if (f == "rotate") {
+            NiPoint3 axis;
+            float angle;
+            if (!readPoint(l, i + 1, axis) || i + 4 >= l.size() || !kxdata::ReadFloat(l.fields[i + 4], angle) ||
+                axis.Length() == 0.0f) {
+                error = doc.Error(l, "an axis and an angle after rotate");
+                return false;
+            }
+            if (!track->rotations.empty() && t < track->rotations.back().first) {
+                error = doc.Error(l, "keys of a node in time order");
+                return false;
+            }
+            track->rotations.emplace_back(t, KxSkillTrack::TurnOf(axis, angle));
+            i += 5;
+        } else {
+            error = doc.Error(l, "at or rotate (not \"" + f + "\")");
+            return false;
+        }
+    }
+    return true;
 }
 }  // namespace
 
@@ -190,19 +260,19 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
         } else if (key == "skill") {
             KxSkillInfo s;
             if (l.size() < 3 || !kxdata::ReadFloat(l.fields[2], s.duration) || s.duration < 0.0f) {
-                error = doc.Error(l, "skill NAME SECONDS [loop] [speed V] [turn T]");
+                error = doc.Error(l, "skill NAME SECONDS [loop] [speed V] [turn T] [rise U]");
                 return false;
             }
             s.name = l.fields[1];
             for (std::size_t i = 3; i < l.size(); ++i) {
                 const std::string& f = l.fields[i];
+                float* rate = f == "speed" ? &s.speed : f == "turn" ? &s.turn : f == "rise" ? &s.rise : nullptr;
                 if (f == "loop") {
                     s.loops = true;
-                } else if ((f == "speed" || f == "turn") && i + 1 < l.size() &&
-                           kxdata::ReadFloat(l.fields[i + 1], f == "speed" ? s.speed : s.turn)) {
+                } else if (rate && i + 1 < l.size() && kxdata::ReadFloat(l.fields[i + 1], *rate)) {
                     ++i;
                 } else {
-                    error = doc.Error(l, "loop, speed V or turn T (not \"" + f + "\")");
+                    error = doc.Error(l, "loop, speed V, turn T or rise U (not \"" + f + "\")");
                     return false;
                 }
             }
@@ -211,6 +281,8 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
                 return false;
             }
             m.skills.push_back(std::move(s));
+        } else if (key == "key") {
+            if (!readKey(doc, l, m, error)) return false;
         } else if (key == "attr") {
             KxAttrValue v;
             if (l.size() != 4 || !KxAttrValue::FromField(l.fields[2], l.fields[3], v)) {
@@ -229,11 +301,15 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
         } else if (key == "lever" || key == "slide" || key == "carry") {
             if (!readTakeover(doc, l, m, error)) return false;
         } else {
-            error = doc.Error(l, "class, behaviour, node, skill, attr, support, lever, slide or carry (not \"" +
+            error = doc.Error(l, "class, behaviour, node, skill, key, attr, support, lever, slide or carry (not \"" +
                                      key + "\")");
             return false;
         }
     }
+    auto named = [&m](const char* name) {
+        return std::any_of(m.nodes.begin(), m.nodes.end(), [name](const KxModelNode& n) { return n.name == name; });
+    };
+    m.cutter = named(KxRopeLogic::BLADE_NAME) && named(KxRopeLogic::BLADE_TIP_NAME);
     out = std::move(m);
     return true;
 }

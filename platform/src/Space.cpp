@@ -136,6 +136,7 @@ KxActor* KxSpace::AddActor(const char* typeCode, const char* instanceName) {
 void KxSpace::InsertActor(KxActor* actor) {
     if (!actor || actor->IsRemoved() || has(actor)) return;
     actors_.emplace_back(actor);
+    if (actor->GetModel() && actor->GetModel()->cutter) ++cutters_;
     actor->space = this;
     if (!actor->GetParent()) AttachChild(actor);
     if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) {
@@ -162,6 +163,7 @@ void KxSpace::DelActor(KxActor* actor) {
     while (KxActor* sub = actor->GetNextSubActor(it)) sub->space = nullptr;
     if (NiNode* parent = actor->GetParent()) parent->DetachChild(actor);
     actors_.erase(std::remove(actors_.begin(), actors_.end(), actor), actors_.end());
+    if (actor->GetModel() && actor->GetModel()->cutter) --cutters_;
     deleted_.erase(std::remove(deleted_.begin(), deleted_.end(), actor), deleted_.end());
     if (envActor == actor) {
         envActor = nullptr;
@@ -271,8 +273,22 @@ bool readLevel(const kxdata::Document& doc, PuzInfo& info, std::string& error) {
                 r.line = l.number;
                 info.actors.push_back(std::move(r));
                 open = &info.actors.back();
+            } else if (key == "camera") {
+                PuzCameraRecord c;
+                float v[6];
+                bool ok = l.size() >= 7 && l.size() % 2 == 1;
+                for (int i = 0; ok && i < 6; ++i) ok = kxdata::ReadFloat(l.fields[1 + i], v[i]);
+                if (ok && NiPoint3(v[3] - v[0], v[4] - v[1], v[5] - v[2]).Length() == 0.0f) ok = false;
+                if (!ok) {
+                    error = doc.Error(l, "camera X Y Z AT_X AT_Y AT_Z [NAME VALUE ...] looking at another point");
+                    return false;
+                }
+                c.position = NiPoint3(v[0], v[1], v[2]);
+                c.lookAt = NiPoint3(v[3], v[4], v[5]);
+                for (std::size_t i = 7; i + 1 < l.size(); i += 2) c.attributes.emplace_back(l.fields[i], l.fields[i + 1]);
+                info.cameras.push_back(std::move(c));
             } else {
-                error = doc.Error(l, "space, option or actor (not \"" + key + "\")");
+                error = doc.Error(l, "space, option, actor or camera (not \"" + key + "\")");
                 return false;
             }
             continue;
@@ -407,6 +423,35 @@ int KxSpace::LoadPuzMisc(PuzInfo& info) {
     options_.clear();
     for (const auto& [k, v] : info.options) SetOption(k.c_str(), v.c_str());
     elapsedTime = 0.0f;
+    // A level that names camera stations brings its own: the camera looks along the first
+    // column of a station's rotation, up the second, right the third, and keeps level (up
+    // toward +Z; a station looking straight down has +Y up on the screen). A level without
+    // any leaves the stations as they are.
+    KxDirector* d = KxDirector::instance();
+    if (!info.cameras.empty()) d->cameraBases.clear();
+    for (const PuzCameraRecord& c : info.cameras) {
+        KxCameraBase base;
+        base.position = c.position;
+        NiPoint3 forward = c.lookAt - c.position;
+        forward.Unitize();
+        NiPoint3 right = forward.Cross(NiPoint3::UNIT_Z);
+        if (right.Unitize() < 1e-4f) {
+            right = forward.Cross(NiPoint3::UNIT_Y);
+            right.Unitize();
+        }
+        base.rotation.SetCol(0, forward);
+        base.rotation.SetCol(1, right.Cross(forward));
+        base.rotation.SetCol(2, right);
+        base.attributes = c.attributes;
+        d->cameraBases.push_back(std::move(base));
+    }
+    // Where a run stands, for the person reading its trace: this space now plays that file
+    // (named from the level directory when it lies there, so that traces agree across machines).
+    std::string file = info.file.empty() ? "-" : info.file;
+    if (file.size() > g_levelDirectory.size() + 1 && file.compare(0, g_levelDirectory.size(), g_levelDirectory) == 0 &&
+        file[g_levelDirectory.size()] == '/')
+        file.erase(0, g_levelDirectory.size() + 1);
+    kxinternal::NoteDevice("space", GetName(), "loaded", file);
     return 0;
 }
 
@@ -419,6 +464,13 @@ int KxSpace::Save(KxSpace* space, const char* name, bool overwrite) {
     kxdata::Writer w;
     w.Add({"space", space->GetName()});
     for (const auto& [k, v] : space->options_) w.Add({"option", k, v});
+    for (const KxCameraBase& c : KxDirector::instance()->cameraBases) {
+        const NiPoint3 at = c.position + c.rotation.GetCol(0) * 100.0f;
+        std::vector<std::string> f{"camera"};
+        for (float v : {c.position.x, c.position.y, c.position.z, at.x, at.y, at.z}) f.push_back(kxdata::FormatFloat(v));
+        for (const auto& [n, v] : c.attributes) f.insert(f.end(), {n, v});
+        w.Add(f);
+    }
     auto angleOf = [](const NiMatrix3& m, NiPoint3& axis) {
         // Axis and angle of a rotation in this engine's handedness (the transpose of the usual one).
         const float c = std::max(-1.0f, std::min(1.0f, (m.m[0][0] + m.m[1][1] + m.m[2][2] - 1.0f) * 0.5f));

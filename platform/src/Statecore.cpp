@@ -16,6 +16,13 @@ long g_liveBehaviours = 0;
 constexpr int kMaxEntryDepth = 64;
 int g_entryDepth = 0;
 
+// Exit code runs inside this count (the activity stop rule reads it).
+int g_exitCodeDepth = 0;
+struct InExit {
+    InExit() { ++g_exitCodeDepth; }
+    ~InExit() { --g_exitCodeDepth; }
+};
+
 struct DepthGuard {
     bool ok;
     DepthGuard() : ok(++g_entryDepth <= kMaxEntryDepth) {}
@@ -136,6 +143,8 @@ void KxState::enter(KxBehavior* b) {
 }
 void KxState::runEntryCode(KxBehavior*) {}
 void KxState::runExitCode(KxBehavior*) {}
+
+bool kxinternal::InExitCode() { return g_exitCodeDepth > 0; }
 KxState** KxState::getStateHistoryPtr(KxBehavior*) { return nullptr; }
 bool KxState::isComposite() { return false; }
 KxParent* KxState::getInitialState() { return nullptr; }
@@ -179,7 +188,10 @@ void KxExitPort::enter(KxBehavior* b) {
     KxHFSM* m = getMachine();
     if (!m) return;
     traceNode(KxTraceKind::Entered, b, m, this);
-    runExitCode(b);
+    {
+        InExit exiting;
+        runExitCode(b);
+    }
     if (KxTransition* t = getTrans()) m->pass(b, this, t);
 }
 void KxExitPort::runExitCode(KxBehavior*) {}
@@ -408,7 +420,10 @@ __attribute__((noinline)) void KxHFSM::fireIn(KxBehavior* b, KxBehavior::Slot& s
         auto* to = static_cast<KxState*>(target);
         traceNode(KxTraceKind::Left, b, this, from);
         const KxParent::Structure* fs = from->GetStructure();
-        if (!fs || fs->exitCode) from->runExitCode(b);
+        if (!fs || fs->exitCode) {
+            InExit exiting;
+            from->runExitCode(b);
+        }
         slot.active = top;
         if (action) t->runTransitionCode(b);
         slot.active = to;
@@ -486,7 +501,10 @@ void KxHFSM::exitUpTo(KxBehavior* b, KxBehavior::Slot& slot, KxParent* stop) {
         if (leftChild && (st ? st->composite : s->isComposite()))
             if (KxState** history = s->getStateHistoryPtr(b)) *history = leftChild;
         traceNode(KxTraceKind::Left, b, this, s);
-        if (!st || st->exitCode) s->runExitCode(b);
+        if (!st || st->exitCode) {
+            InExit exiting;
+            s->runExitCode(b);
+        }
         leftChild = s;
         KxParent* parent = st ? st->parent : s->getParent();
         slot.active = parent ? parent : this;

@@ -178,9 +178,27 @@ bool applyLine(const kxdata::Line& line, KxUIButton*& lastButton, std::string& w
 
 // ---------------------------------------------------------------- elements
 
+namespace {
+// Every element alive, in the order made, for the screenshots. Never freed: elements held by
+// statics may outlive any other static.
+std::vector<UIElement*>& liveElements() {
+    static auto* elements = new std::vector<UIElement*>();
+    return *elements;
+}
+}  // namespace
+
 UIElement::UIElement(const char* kind, float x, float y, float w, float h)
-    : kind_(kind), x_(x), y_(y), w_(w), h_(h) {}
-UIElement::~UIElement() = default;
+    : kind_(kind), x_(x), y_(y), w_(w), h_(h) {
+    liveElements().push_back(this);
+}
+UIElement::~UIElement() {
+    std::vector<UIElement*>& all = liveElements();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+std::vector<const UIElement*> KxUIManager::Elements() {
+    return std::vector<const UIElement*>(liveElements().begin(), liveElements().end());
+}
 
 void UIElement::Note(const char* op, const std::string& value) const {
     if (!kxtrace::On()) return;

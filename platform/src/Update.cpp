@@ -68,11 +68,13 @@ bool KxUpdateSpaces(const std::vector<KxSpace*>& given, float dt) {
             if (a->space == space) a->AdvanceActivities(dt, space->elapsedTime);
     }
 
-    // Bodies step and movers touch (52, 53), then trigger spheres (39); tests may add more.
+    // Bodies step and movers touch (52, 53), then trigger spheres (39) and cuts (67); tests
+    // may add more.
     for (KxSpace* space : spaces) {
         if (!moving(space)) continue;
         KxStepDynamics(space, dt);
         KxTestCollSpheres(space);
+        KxTestCuts(space);
         if (g_hooks.afterActivities) g_hooks.afterActivities(space, dt);
     }
 

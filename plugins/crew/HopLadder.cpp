@@ -66,7 +66,7 @@ void leaveLadder(R& r, B* b) {
 }
 
 // Down from a node high on the ladder, else up. Without a node there is no height to read:
-// up, and the climb leaves the crew member where it stands.
+// up, from where the crew member stands.
 const char* chooseLadder(R& r, B* b) {
     const auto* e = eventAs<KxHitEvent>(b);
     r.ladderActor = e ? e->GetActor() : nullptr;
@@ -83,8 +83,7 @@ void beginClimb(R& r, B* b, const char* skill, Skill& field) {
 }
 
 // Another actor touching the climber ends the climb, except the ladder itself and what
-// stands on or rides along a ladder's foot. The climb is run to its end rather than removed:
-// only an animation that ends raises the 19 that leaves the ladder.
+// stands on or rides along a ladder's foot. The stopped climb's 19 leaves the ladder.
 void climbContact(R& r, B* b, Skill& field) {
     const auto* e = eventAs<KxContactEvent>(b);
     KxActor* other = e ? e->GetActor() : nullptr;
@@ -96,7 +95,7 @@ void climbContact(R& r, B* b, Skill& field) {
         static_cast<double>((e->GetPoint() - other->GetWorldTranslate()) * NiPoint3::UNIT_Z) < kLowOnTube &&
         static_cast<double>(e->GetNormal() * NiPoint3::UNIT_Z) > kFaceDown)
         return;
-    if (field) KxSkill::SetCurTime(field.get(), field->GetDuration());
+    stopSkill(b->getActor(), field);
 }
 }  // namespace
 

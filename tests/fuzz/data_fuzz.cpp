@@ -74,6 +74,17 @@ void readModel(const kxdata::Document& doc) {
     NiPointer<KxActor> actor = new KxActor("FUZZ", "fuzz");
     actor->ApplyModel(model);
     actor->Update();
+    // Every skill plays a while, its motion and poses with it; a second, faster, stops early.
+    int it = 0;
+    while (const KxSkillInfo* s = actor->GetNextSkill(it)) {
+        NiPointer<KxSkill> once = actor->AddSkill(s->name.c_str(), 4);
+        NiPointer<KxSkill> held = actor->AddSkill(s->name.c_str(), 0);
+        if (held) held->skillFactor = 3.0f;
+        for (int k = 0; k < 8; ++k) actor->AdvanceActivities(0.25f, 0.0f);
+        actor->RemoveActivity(held);
+        actor->RemoveActivity(once);
+    }
+    KxEventManager::Clear();
 }
 
 // Builds the level's actors as the host does (no plug-ins: only actors without a behaviour

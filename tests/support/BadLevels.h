@@ -12,7 +12,13 @@ struct BadLevel {
 };
 
 inline const BadLevel kBadLevels[] = {
-    {"UnknownKey", "space T\nbogus 1\n", ":2: space, option or actor (not \"bogus\")"},
+    {"UnknownKey", "space T\nbogus 1\n", ":2: space, option, actor or camera (not \"bogus\")"},
+    {"CameraTooShort", "space T\ncamera 1 2 3 4 5\n",
+     ":2: camera X Y Z AT_X AT_Y AT_Z [NAME VALUE ...] looking at another point"},
+    {"CameraLooksAtItself", "space T\ncamera 1 2 3 1 2 3\n",
+     ":2: camera X Y Z AT_X AT_Y AT_Z [NAME VALUE ...] looking at another point"},
+    {"CameraAttributeWithoutValue", "space T\ncamera 0 0 9 0 0 0 MURK_CAM\n",
+     ":2: camera X Y Z AT_X AT_Y AT_Z [NAME VALUE ...] looking at another point"},
     {"UnknownActorKey", "actor TESTPROBE p\n  colour red\nend\n", ":2: at, rotate, scale, attr, carrier or end (not \"colour\")"},
     {"MissingField", "actor TESTPROBE\nend\n", ":1: actor TYPE INSTANCE [BEHAVIOUR]"},
     {"BadNumber", "actor TESTPROBE p\n  at 1 x 3\nend\n", ":2: at X Y Z (three finite numbers)"},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crt/KxTime.h"
 #include "host/PluginLibrary.h"
 #include "ni/NiRefObject.h"
 
@@ -24,6 +25,16 @@ struct GameOptions {
     float frameTime = 1.0f / 30.0f;
     int updates = 300;
     std::string stateFile;  // where GameState is saved and read back; empty: not saved
+    // The clock the game reads (crt/KxTime.h): from clockStart advanced by the simulated time,
+    // or the machine's own when realClock is set.
+    bool realClock = false;
+    long long clockStart = kxcrt::kDefaultClockStart;
+    // Pictures of the camera's view (KxDirector::SaveBuffer) to take at simulated times.
+    struct Shot {
+        float time = 0.0f;
+        std::string file;
+    };
+    std::vector<Shot> shots;
 };
 
 // One scripted input, at a time in seconds:
@@ -65,9 +76,16 @@ public:
     // gets the framework's load request (18) to every actor once its actors have started.
     bool LoadLevel(const std::string& path, std::string& error);
     bool LoadScript(const std::string& path, std::string& error);
-    // Runs the updates, or fewer when the game asks to exit; false when the event queue looped
-    // (message in error).
+    // Runs the updates until they are done or the game asks to exit (the director's
+    // exitRequested); false when the event queue looped (message in error). The trace's
+    // "run ended" line says which.
     bool Run(std::string& error);
+    // The trace line of a run's end: "run ended REASON" with what explains it.
+    static void NoteRunEnd(const char* reason, const std::string& detail);
+    // The shots not taken yet (after a run: those past its end) and those whose file could not
+    // be written.
+    const std::vector<GameOptions::Shot>& PendingShots() const { return shots_; }
+    const std::vector<GameOptions::Shot>& FailedShots() const { return failedShots_; }
     // The game has ended its exit sequence and asks its host to end the run.
     bool ExitRequested() const;
     // One update (tests drive it step by step).
@@ -88,10 +106,13 @@ public:
 
 private:
     void runScriptUntil(float time);
+    void takeShotsUntil(double time);
     GameOptions options_;
     PluginSet plugins_;
     NiPointer<KxSpace> space_;
     std::vector<ScriptEntry> script_;
+    std::vector<GameOptions::Shot> shots_;  // in order of time, the next first
+    std::vector<GameOptions::Shot> failedShots_;
     std::size_t nextScript_ = 0;
     int updatesDone_ = 0;
     bool shutDown_ = false;

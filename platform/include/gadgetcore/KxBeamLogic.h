@@ -52,6 +52,11 @@ public:
     // subtree; then hitActor, hitObject and hitPoint describe the end of the beam (hitActor
     // null when it strikes no actor; hitPoint the far end of the range when it strikes
     // nothing). Draws the beam under actor. True when something was struck.
+    // A beam strikes what a moving body's sweep meets and also collision objects hidden on
+    // purpose (a node whose name ends in "CollObj", any case, and what hangs below it) and a
+    // rope's course (within RADIUS + KxConnGeom::ROPE_RADIUS of it; hitObject is the rope's
+    // KxConnGeom). The full look (SwapTextureProperty(false)) striking an actor still in its
+    // space queues it a KxHitEvent 44: actor the firer, point hitPoint, object hitObject.
     bool FireLaserBeam(KxActor* actor, const NiPoint3& origin, const NiPoint3& direction);
     // Advances the animation of the low or the full set by steps (negative: ignored).
     void FlipTexture(int steps, bool low);

@@ -45,6 +45,13 @@ class KxConnGeom : public NiNode {
     float phase = 0.0f;            // belt nodes' travel, in [0, 1)
     int pulleyTurns = 0;           // rope OrientPulleys calls
     std::string look = "plain";    // "plain", or a rope's "taut" / "slack"
+    // A rope's course: no volume, yet beams strike it and cutters cut it (belts and cords
+    // they pass).
+    bool rope = false;
+    // How near a beam's axis must come to the course to strike it.
+    static constexpr float ROPE_RADIUS = 1.0f;
+    // Serials of the cutters whose edges crossed the course at the latest cut test.
+    std::vector<std::uint64_t> crossedBy;
 };
 
 class KxConnLogic {

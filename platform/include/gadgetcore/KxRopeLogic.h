@@ -16,6 +16,11 @@ public:
     // The through role has no literal key of its own elsewhere.
     static constexpr const char* THROUGH_NAME = "RopeThrough";
     static constexpr float MAX_SPAN = 1000.0f;
+    // A cutter's edge runs from its node BLADE_NAME to its node BLADE_TIP_NAME; a rope's course
+    // that comes to cross it within CUT_REACH is told 67 (KxTestCuts, stagecore/KxCollision.h).
+    static constexpr const char* BLADE_NAME = "Blade";
+    static constexpr const char* BLADE_TIP_NAME = "BladeTip";
+    static constexpr float CUT_REACH = 10.0f;
     // Units of one rope, ends included; a longer list is refused from there on.
     static constexpr int MAX_UNITS = 32;
 

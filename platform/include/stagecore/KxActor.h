@@ -70,8 +70,11 @@ public:
     KxSkill* AddSkill(const char* skill, int mode);
     // Re-adds a held activity (it continues from its curTime).
     void AddActivity(KxSkill* activity);
-    // Ends an activity without raising 19; a null, foreign or finished one is ignored.
+    // Ends an activity; one that would have ended by itself (KxSkill::EndsByItself) raises
+    // 19 naming it, unless it is stopped from a state's exit code. A null, foreign or
+    // finished one is ignored. Its node poses stay where its clip left them.
     void RemoveActivity(KxSkill* activity);
+    // RemoveActivity for every held activity, in the order they were added.
     void RemoveAllActivities();
     // Switches every held activity on or off (KxSkill::Enable).
     void EnableAllActivities(bool on);
@@ -87,7 +90,8 @@ public:
     KxSkill* GetActivity(int i) const;
     // Every activity the actor holds stands at the time (seconds) into its clip.
     void SetAnimTime(float seconds);
-    // Advances every activity by dt (the update loop): motion, then the ends (19 queued).
+    // Advances every activity by dt (the update loop): the actor's motion and the node poses
+    // of its clips (stagecore/KxModel.h), then the ends (19 queued).
     void AdvanceActivities(float dt, float elapsed);
 
     // --- attachment
@@ -177,6 +181,7 @@ private:
     KxActorCollision* collision_ = nullptr;
     KxActor* seat_ = nullptr;  // not counted: the seat forgets its riders when it goes
     void ReleaseCollision();  // the destructor's part in Collision.cpp
+    void StopActivity(KxSkill* activity);  // one taken out of activities_
     bool started_ = false;
     bool removed_ = false;
     bool behavioursEnabled_ = true;

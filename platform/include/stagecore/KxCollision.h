@@ -6,6 +6,7 @@
 //   KxStepDynamics   bodies move by a swept step of their volume; skill movers are tested for
 //                    touching; 52 and 53 are queued (at most one per pair and update);
 //   KxTestCollSpheres 39 for every other actor overlapping a trigger sphere;
+//   KxTestCuts       67 to a rope whose course came to cross a cutter's edge;
 //   ... the timer and the drain ...
 //   KxSettleDynBodies bodies that hit something lose the inward part of their velocity.
 // The settling waits for the drain so that the receivers of 52 and 53 see the velocity the
@@ -138,6 +139,12 @@ private:
 // frame time that is not a positive finite number: nothing moves ---
 void KxStepDynamics(KxSpace* space, float dt);
 void KxTestCollSpheres(KxSpace* space);
+// Every actor with the nodes "Blade" and "BladeTip" (a cutter) against every rope course
+// (KxConnGeom) of its space: a span that crosses the edge from Blade to BladeTip — the two ends
+// on opposite sides of the span's line, and the edge coming within KxRopeLogic::CUT_REACH of the
+// span — when it did not at the previous test of that cutter and rope, queues to the rope a
+// KxHitEvent 67: actor the cutter, point the edge (BladeTip minus Blade, world), object Blade.
+void KxTestCuts(KxSpace* space);
 void KxSettleDynBodies(KxSpace* space);
 // The level's geometry is indexed anew at the first query of every update and when the space's
 // actors change; a caller that moved or added level geometry and sweeps before the next update

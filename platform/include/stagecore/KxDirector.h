@@ -1,6 +1,7 @@
 #pragma once
 // The director: the clock, the frame time, the scene root, the camera, the view and the
-// screen fades. The view calls are recorded in the trace ("director" records), not drawn.
+// screen fades. The view calls are recorded in the trace ("director" records); only a saved
+// buffer is drawn.
 #include "ni/NiColor.h"
 #include "ni/NiMatrix3.h"
 #include "ni/NiNode.h"
@@ -145,9 +146,10 @@ public:
     void LookAtWorldPoint(const NiPoint3& point, const NiPoint3& up, float seconds);
     NiPoint3 upDir{0.0f, 0.0f, 1.0f};
 
-    // Asks for the next rendered frame in a file of that image type. The headless director
-    // renders nothing: the request is recorded ("director screen save <name> <type>") and
-    // kept in savedBuffers; no file is written. False for a null or empty name.
+    // Saves what the camera sees now as a BMP file (stagecore/KxPicture.h; every image type
+    // is written as a BMP), the name as the C library opens it. The request is recorded
+    // ("director save screen <name> <type>") and kept in savedBuffers. False for a null or
+    // empty name, and with a platform message when the file cannot be written.
     bool SaveBuffer(const char* fileName, int imageType);
     std::vector<std::string> savedBuffers;
     // A switch of the framework's own that a developer key inverts; only kept (a reset clears it).

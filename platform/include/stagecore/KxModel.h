@@ -7,7 +7,9 @@
 //   node plunger - at 0 -20 5 rotate 0 0 1 1.5708 sphere 8
 //   node seat plunger at 0 0 10 box 5 5 1 0 0 0
 //   node face head texture 3        # a texture with 3 frames (NiTextureProperty), frame 0 shown
-//   skill press 0.5 speed 0 turn 0  # name, seconds, optional: loop, speed V, turn T
+//   skill press 0.5 speed 0 turn 0  # name, seconds, optional: loop, speed V, turn T, rise U
+//   key plunger 0.5 at 0 -20 0      # a key pose of a node in the skill above: at seconds into
+//                                   # the clip, local "at X Y Z" and/or "rotate AX AY AZ ANGLE"
 //   attr BeltSpeed i 0              # default attribute: name, type letter (i f s), value
 //   support -10 0 0                 # a local point that must rest on another actor
 //   lever grip                      # a piece that takes over an actor running into it:
@@ -15,6 +17,15 @@
 //   carry drop 1.5                  #   model; KxTakeover.h tells the events they raise)
 //
 // A node's parent is "-" (the actor) or a node defined above.
+//
+// A skill moves its actor in the actor's own frame while its clip plays: speed units per
+// second forward (-Y), turn radians per second about its up axis (+Z), rise units per second
+// up (+Z). Its keys pose nodes defined above: between two keys of a node its translation
+// runs straight and its rotation along the shortest arc; before the first key the first pose
+// holds, after the last the last. A looping clip wraps (motion and poses start over); any
+// other clip holds its end pose and moves its actor no further once its time is up. The
+// clip's time runs at frame time x skillFactor. A pose stays on its node when the activity
+// ends or is stopped, until another activity poses it.
 #include <map>
 #include <string>
 #include <utility>
@@ -56,6 +67,8 @@ struct KxModel {
     std::vector<KxSkillInfo> skills;
     std::vector<std::pair<std::string, KxAttrValue>> attributes;
     std::vector<NiPoint3> supportPoints;
+    // Its nodes make a cutting edge ("Blade" to "BladeTip"): its actors cut ropes.
+    bool cutter = false;
     KxModelTakeover takeover;
 
     // Null for a name the model lacks.

@@ -2,6 +2,11 @@
 // Skills and activities: a model gives each actor type its skill table; AddSkill starts an
 // activity, a counted object that records hold and compare with the one 19 names.
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "ni/NiAVObject.h"
+#include "ni/NiMatrix3.h"
 
 #include "ni/NiPoint3.h"
 #include "ni/NiRefObject.h"
@@ -9,13 +14,38 @@
 
 class KxActor;
 
+// Key poses of one of the model's nodes over a skill's clip: the node's local translation
+// and rotation at times into the clip. Each channel is optional; between two keys the pose
+// runs straight (the rotation along the shortest arc), before the first key it is the first,
+// after the last the last.
+struct KxSkillTrack {
+    struct Turn {  // a unit quaternion: cos(angle/2), axis * sin(angle/2)
+        float w = 1.0f, x = 0.0f, y = 0.0f, z = 0.0f;
+    };
+    std::string node;
+    std::vector<std::pair<float, NiPoint3>> translations;  // (seconds, local translation), by time
+    std::vector<std::pair<float, Turn>> rotations;         // (seconds, local rotation), by time
+
+    // False (out untouched) for a track without that channel.
+    bool TranslationAt(float t, NiPoint3& out) const;
+    bool RotationAt(float t, NiMatrix3& out) const;
+    // The rotation "rotate AX AY AZ ANGLE" of the data files as a key.
+    static Turn TurnOf(const NiPoint3& axis, float angle);
+};
+
 // One entry of a model's skill table.
 struct KxSkillInfo {
     std::string name;
     float duration = 1.0f;  // seconds at skillFactor 1
     bool loops = false;     // a looping clip never ends by itself, whatever the mode
     float speed = 0.0f;     // forward motion, units per second along the actor's facing (-Y)
-    float turn = 0.0f;      // turn about the vertical axis, radians per second
+    float turn = 0.0f;      // turn about the actor's up axis, radians per second
+    float rise = 0.0f;      // motion along the actor's up axis (+Z), units per second
+    std::vector<KxSkillTrack> tracks;  // key poses of the model's nodes
+
+    bool MovesActor() const { return speed != 0.0f || turn != 0.0f || rise != 0.0f; }
+    // Where a clip at curTime stands: a looping clip wraps, any other holds its end.
+    float ClipTime(float curTime) const;
 };
 
 // An activity: one started skill.
@@ -28,6 +58,7 @@ public:
     float GetDuration() const { return info_.duration; }
     const KxSkillInfo& GetInfo() const { return info_; }
     // Ends by itself (and raises 19) only with the mode bit 4 and a clip that does not loop.
+    // Stopping such an activity before its end raises 19 too, except from a state's exit code.
     bool EndsByItself() const { return (mode_ & 4) != 0 && !info_.loops; }
     bool IsActive() const { return active_; }
     // A switched-off activity stands still (its actor keeps it); new ones are switched on.
@@ -47,6 +78,7 @@ private:
     int mode_;
     bool active_ = false;
     bool enabled_ = true;
+    std::vector<NiPointer<NiAVObject>> trackNodes_;  // the actor's node of each track (null: missing)
 };
 
 // 19: the activity that ended.

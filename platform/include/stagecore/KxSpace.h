@@ -11,6 +11,8 @@
 //     attr BeltSpeed i 0                  # name, type letter (i f s), value
 //     carrier env1 shelf                  # attached to a node of an actor defined above
 //   end
+//   camera 250 -450 300 20 -60 20         # a camera station: where it stands, the point it
+//                                         #   looks at (up is +Z), then NAME VALUE pairs
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -43,11 +45,18 @@ struct PuzActorRecord {
     std::string AttributeString() const;
 };
 
+// A camera station of a level, as written: it stands at position and looks at lookAt.
+struct PuzCameraRecord {
+    NiPoint3 position, lookAt;
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
+
 struct PuzInfo {
     std::string file;
     std::string spaceName;
     std::vector<std::pair<std::string, std::string>> options;
     std::vector<PuzActorRecord> actors;
+    std::vector<PuzCameraRecord> cameras;
 };
 
 class KxSpace : public NiNode {
@@ -71,6 +80,9 @@ public:
     // Puts an existing actor into the space (its behaviours start if they have not), then
     // queues 17 naming it to it. Every way into a space (AddActor, LoadPuzActor) comes here.
     void InsertActor(KxActor* actor);
+    // How many of its actors cut ropes (their model's "cutter"): the cut test walks nothing
+    // in a space without one.
+    int GetNumCutters() const { return cutters_; }
     // Takes the actor out of the space now; 24 naming it is queued to every actor. The actor
     // lives on while someone holds it.
     void DelActor(KxActor* actor);
@@ -104,9 +116,11 @@ public:
     static void ClearPuzInfo(PuzInfo& info) { info = PuzInfo(); }
     // Builds actor index of info into this space; null (with LastError) when it cannot.
     KxActor* LoadPuzActor(PuzInfo& info, int index);
-    // The space takes the level's name and options (its earlier options go); 0 on success.
+    // The space takes the level's name and options (its earlier options go); when the level
+    // names camera stations, they replace the director's. 0 on success.
     int LoadPuzMisc(PuzInfo& info);
-    // Writes the space's actors and options as a level named name (a plain name only);
+    // Writes the space's options, actors and the director's camera stations as a level named
+    // name (a plain name only);
     // 0 on success; with overwrite false an existing file is an error. Atomic.
     static int Save(KxSpace* space, const char* name, bool overwrite);
     // The message of the last failed operation above.
@@ -162,6 +176,7 @@ private:
     bool envUseLightmaps_ = true;
     bool envUseTextures_ = true;
     bool has(const KxActor* a) const;
+    int cutters_ = 0;
     std::vector<NiPointer<KxActor>> actors_;
     std::vector<NiPointer<KxActor>> deleted_;
     std::vector<std::pair<std::string, std::string>> options_;

@@ -321,4 +321,6 @@ public:
     static KxUIButton* ButtonAt(float x, float y);
     // Every button the manager holds, in the order made.
     static std::vector<KxUIButton*> Buttons();
+    // Every interface element alive (whoever holds it), in the order made.
+    static std::vector<const UIElement*> Elements();
 };

@@ -30,9 +30,8 @@
 // one transition enters LogosState; passing it does what the plain state's port would.
 #include "flow/GameFlowMachine.h"
 
-#include <ctime>
-
 #include "crt/KxRand.h"
+#include "crt/KxTime.h"
 #include "flow/GameFlow.h"
 #include "flow/GameFlowNodes.h"
 #include "flow/Music.h"
@@ -369,7 +368,7 @@ void setUpGame(GameFlowRecord& r, KxBehavior* b) {
     useEnvLights = false;
     KxInfo::Get(ConfigState, "UseEnvLights", useEnvLights);
 
-    kxcrt::srand(static_cast<unsigned>(std::time(nullptr)));
+    kxcrt::srand(static_cast<unsigned>(kxcrt::time(nullptr)));
 
     // A game starts with no run or sequence of an earlier game-flow actor still marked.
     puzzleRunning = sequenceActive = demoRunning = modalDialogOpen = keepPosesOnStop = toolBoxShown = false;

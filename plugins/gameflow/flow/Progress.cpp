@@ -1,9 +1,8 @@
 #include "flow/Progress.h"
 
 #include <cstdio>
-#include <ctime>
-
 #include "crt/KxRand.h"
+#include "crt/KxTime.h"
 #include "stagecore/KxInfo.h"
 #include "training/Training.h"
 
@@ -23,7 +22,7 @@ std::string slotKey(int slot, const char* what) {
 
 bool validSlot(int slot) { return slot >= 0 && slot < kProgressSlots; }
 
-int now() { return static_cast<int>(std::time(nullptr)); }
+int now() { return static_cast<int>(kxcrt::time(nullptr)); }
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 // ProbeMachine
 //   MainState (no history)
 //     Idle       -- 43 (Go): start "walk" (loops) and "wave" (mode 4), write "Waving"
-//     Moving     -- 19: note the ended activity; 56: count timers; 25: note the attribute
+//     Moving     -- 19: note the ended activity; 56: count timers; 25: note the attribute;
+//                   76: stop the wave (an action's stop)
 #include <string>
 
 #include "frame/Frame.h"
@@ -53,6 +54,9 @@ void removed(ProbeRecord&, KxBehavior* b) {
     if (auto* e = KxEventCast<KxActorNoticeEvent>(b->getEvent()))
         note(b, std::string("removed ") + (e->GetActor() ? e->GetActor()->GetInstanceName() : "?"));
 }
+void stopWave(ProbeRecord& r, KxBehavior* b) {
+    if (KxActor* a = b->getActor()) a->RemoveActivity(r.wave);
+}
 void stopMoving(ProbeRecord& r, KxBehavior* b) {
     if (KxActor* a = b->getActor()) a->RemoveAllActivities();
     r.walk = nullptr;
@@ -74,6 +78,7 @@ const frame::Layout<ProbeRecord> kProbeLayout{
         {"Idle",        {EV_GO},          nullptr, nullptr,      "Moving"},
         {"Moving",      {EV_RESET},       nullptr, nullptr,      "Idle"},
         {"Moving",      {EV_ACTIVITY_DONE}, nullptr, activityDone, "Moving", frame::Internal},
+        {"Moving",      {EV_SWITCH},      nullptr, stopWave,     "Moving",  frame::Internal},
         {"MainState",   {EV_TIMER},       nullptr, timer,        "MainState", frame::Internal},
         {"MainState",   {EV_ATTRIBUTE_CHANGED}, nullptr, attribute, "MainState", frame::Internal},
         {"MainState",   {EV_ACTOR_REMOVED}, nullptr, removed,    "MainState", frame::Internal},

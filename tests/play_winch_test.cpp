@@ -1,0 +1,43 @@
+// A winch winds and its pull reaches a spinner barrel at the rope's far end, as a player
+// sees it: the crew member presses the spinner bike at Go from the panel, the bike's belt
+// runs the winch, and the winding draws the rope in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Play.h"
+#include "stagecore/KxActor.h"
+
+namespace {
+
+class WinchPlay : public testing_support::PlayTest {
+protected:
+    static double when(const std::vector<std::string>& lines) { return lines.empty() ? -1.0 : std::stod(lines.front()); }
+};
+
+TEST_F(WinchPlay, TheWindingWinchsPullSpinsTheBarrel) {
+    Play("play_winch.lvl", "play_winch.script");
+    Until(9.0f);
+    ASSERT_TRUE(Actor("winch1") && Actor("barrel1"));
+    // Go, the press, the belt: the winch lights up and winds.
+    const double winds = when(Matching({"winch1: enter PullingState"}));
+    ASSERT_GT(winds, 3.0);
+    EXPECT_FALSE(Matching({"presser: enter RunningState"}).empty());
+    EXPECT_FALSE(Matching({"bike1: enter BikeRunningState"}).empty());
+    // Its pulls reach the barrel only once it winds, and the barrel takes the first it can.
+    const std::vector<std::string> reached = Matching({"rope1: send barrel1 @37"});
+    ASSERT_FALSE(reached.empty());
+    EXPECT_GE(when(reached), winds);
+    EXPECT_GE(when(Matching({"barrel1: enter RopePullState"})), winds);
+    EXPECT_FALSE(Matching({"barrel1: send winch1 @76"}).empty());  // accepted
+    // The barrel starts and spins on.
+    EXPECT_FALSE(Matching({"barrel1: enter StartingState"}).empty());
+    EXPECT_FALSE(Matching({"barrel1: enter SpinningState"}).empty());
+    // The drum drew the rope's end in toward it, and it stays within the winch's reach.
+    const NiAVObject* end = Actor("winch1")->GetObjectByName("RopeConn1");
+    ASSERT_TRUE(end);
+    EXPECT_GE(end->GetTranslate().y, -12.0f);
+    EXPECT_LE(end->GetTranslate().y, -8.0f);
+}
+
+}  // namespace
