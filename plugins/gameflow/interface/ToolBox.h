@@ -93,8 +93,9 @@ public:
     // The level view: type codes and counts, in the order they came.
     std::vector<std::pair<std::string, int>> levelCounts() const;
 
-    // The two files, read line by line; bad lines are reported ("file:line: what was
-    // expected") and skipped; a missing file is skipped silently.
+    // The two files, an interface of their own: lines of tab-separated fields, the first up
+    // to the first tab, numbers as atoi reads them (a field that is not wholly a number is
+    // reported with its file and line, and read so); a missing file is skipped silently.
     void readCategoryUnitFile(const std::string& name);
     void readCategoryImageFile(const std::string& name);
 
