@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -27,19 +26,18 @@ public:
     Assignment(int size, const std::vector<double>& costs)
         : n_(size),
           cost_(&costs),
-          forbidden_((static_cast<std::size_t>(size) * static_cast<std::size_t>(size) + 63) / 64, 0),
+          forbidden_(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0),
           u_(static_cast<std::size_t>(size) + 1, 0.0),
           v_(static_cast<std::size_t>(size) + 1, 0.0),
           p_(static_cast<std::size_t>(size) + 1, 0) {}
 
     double at(int row, int column) const {
         const std::size_t i = index(row, column);
-        return forbidden_[i / 64] >> (i % 64) & 1 ? kForbidden : (*cost_)[i];
+        return forbidden_[i] ? kForbidden : (*cost_)[i];
     }
     // The cell may not be taken; its row loses it when it held it.
     void forbid(int row, int column) {
-        const std::size_t i = index(row, column);
-        forbidden_[i / 64] |= std::uint64_t{1} << (i % 64);
+        forbidden_[index(row, column)] = 1;
         if (p_[static_cast<std::size_t>(column) + 1] == row + 1) p_[static_cast<std::size_t>(column) + 1] = 0;
     }
     // Every row without a column gets one; the least total stands after.
@@ -116,7 +114,7 @@ private:
 
     int n_;
     const std::vector<double>* cost_;
-    std::vector<std::uint64_t> forbidden_;
+    std::vector<unsigned char> forbidden_;
     std::vector<double> u_, v_;
     std::vector<int> p_;  // the row (1-based) of each column (1-based), 0 none
 };
