@@ -1436,12 +1436,13 @@ TEST_F(CrewMain, ARemovedActorIsForgottenWhereverTheRecordNamesIt) {
         space()->DelActor(carrier);
         KxEventManager::Drain();
         EXPECT_EQ(code == kx::EV_SLIDE ? r->slider : r->stairsActor, nullptr) << code;
-        // Off the slide or the stairs it goes on, whatever comes then (here: off the slide's
-        // end, where its hips find no ground, it drops while that move plays, a bad landing).
+        // Off the slide or the stairs it goes on, whatever comes then (here: the slide's end
+        // lies on the floor, where it steps off and runs on).
         ASSERT_TRUE(stepUntil([&] { return !inState(crew_, "SlidingState") && !inState(crew_, "StairsDownState"); }, 200))
             << code;
         if (code == kx::EV_SLIDE) {
-            ASSERT_TRUE(stepUntil([&] { return inState(crew_, "LandingBadState"); }, 120));
+            ASSERT_TRUE(stepUntil([&] { return inState(crew_, "RunningState"); }, 120));
+            EXPECT_TRUE(r->launchStyle.empty());
             plain(kx::EV_RESET);
             plain(kx::EV_GO);
         }

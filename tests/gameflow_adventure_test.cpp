@@ -550,7 +550,8 @@ TEST_F(Briefing, APageLabelsItsButtonsAndRaisesAQuietVoice) {
     EXPECT_STREQ(record().currentMenu, "Briefing");
     EXPECT_FALSE(record().briefingVoiceDone);
     EXPECT_FALSE(record().briefingVoiceStarted);
-    EXPECT_FLOAT_EQ(getVoiceGain(), 0.5f);
+    EXPECT_FLOAT_EQ(playingVoiceGain(), 0.5f);
+    EXPECT_FLOAT_EQ(getVoiceGain(), 0.1f) << "the player's level stays";
     EXPECT_TRUE(panelShows("BriefingPage02"));
     EXPECT_EQ(shown("BriefingPanel"), "Your Orders");
     EXPECT_EQ(shown("BriefingBack"), "Previous");
@@ -665,7 +666,7 @@ TEST_F(Briefing, PagesTurnBothWaysAndQuitGoesOnOrBack) {
         else EXPECT_EQ(record().wantedBranch, nullptr);
         EXPECT_EQ(portalRecord.targetSpace, c.target);
         EXPECT_EQ(portalRecord.portalExitPending, std::strcmp(c.target, "old") == 0);
-        EXPECT_FLOAT_EQ(getVoiceGain(), c.branch ? 0.1f : 0.5f) << "the quit puts the voice level back";
+        EXPECT_FLOAT_EQ(playingVoiceGain(), c.branch ? 0.1f : 0.5f) << "the quit puts the voice level back";
         setVoiceAudible(false);
     }
 }

@@ -599,6 +599,22 @@ TEST_F(Options, OkWithTheSameModeSwitchesNothing) {
     EXPECT_TRUE(KxInfo::Has(GameState, "Width"));
 }
 
+// A training raises a quiet voice so that the guide is heard; Options shows and saves the
+// player's own level underneath, and after OK the training's voice is still raised.
+TEST_F(Options, OkDuringATrainingSavesThePlayersVoiceLevelNotTheRaisedOne) {
+    level("gf_training", "space MainSpace\noption Training 2\nactor TESTENV floor -\nend\n");
+    KxInfo::Set(GameState, "VoiceVolume", 0.1f);
+    options("gf_training");
+    ASSERT_FLOAT_EQ(playingVoiceGain(), 0.5f) << "the training's voice is raised";
+    EXPECT_FLOAT_EQ(record().voiceVolume, 0.1f);
+    EXPECT_EQ(text("OptionsVoiceValue"), "10%");
+    send(50080);
+    reloadGameState();
+    EXPECT_NEAR(stored("VoiceVolume"), 0.1f, 1e-6f);
+    EXPECT_FLOAT_EQ(getVoiceGain(), 0.1f);
+    EXPECT_FLOAT_EQ(playingVoiceGain(), 0.5f) << "the training goes on being heard";
+}
+
 // The display the settings rely on: a mode switch takes the mode's size and depth and
 // leaves the renderer's colours neutral; an index out of range changes nothing.
 TEST_F(Options, AModeSwitchTakesTheModeAndLosesTheColourCorrection) {

@@ -733,14 +733,16 @@ TEST_F(Sounds, AMissingLineOrSpeakerChangesNothingElse) {
 TEST_F(Sounds, AnAudibleVoiceIsRaisedOnceAndPutBack) {
     setVoiceGain(0.1f);
     setVoiceAudible(true);
-    EXPECT_FLOAT_EQ(getVoiceGain(), 0.5f);
+    EXPECT_FLOAT_EQ(playingVoiceGain(), 0.5f);
+    EXPECT_FLOAT_EQ(getVoiceGain(), 0.1f) << "the player's level is not written";
     setVoiceAudible(true);  // the next briefing page asks again
     setVoiceAudible(false);
-    EXPECT_FLOAT_EQ(getVoiceGain(), 0.1f) << "the level from before the first page";
+    EXPECT_FLOAT_EQ(playingVoiceGain(), 0.1f) << "the level from before the first page";
     setVoiceGain(0.3f);
     setVoiceAudible(true);
-    EXPECT_FLOAT_EQ(getVoiceGain(), 0.3f);
+    EXPECT_FLOAT_EQ(playingVoiceGain(), 0.3f);
     setVoiceAudible(false);
+    EXPECT_FLOAT_EQ(playingVoiceGain(), 0.3f);
     EXPECT_FLOAT_EQ(getVoiceGain(), 0.3f);
 }
 

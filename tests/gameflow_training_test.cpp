@@ -689,8 +689,9 @@ TEST_F(Training, ABlinkingLightIsLitForHalfASecondOfEveryPeriod) {
     };
     const Case cases[] = {
         {"Menu", 0.0f, 2, -1}, {"Menu", 0.45f, 2, -1}, {"Menu", 0.55f, 0, -1}, {"Menu", 0.85f, 2, -1},
-        {"Go", 0.1f, -1, 1},   {"Go", 0.6f, -1, 0},    {"Go", 1.7f, -1, 1},
-        {"Stop", 0.2f, -1, 2}, {"Stop", 0.75f, -1, 0}, {"Stop", 2.2f, -1, 0},
+        // The panel's Go/Stop light: 0 its first look, 1 dark, 2 its second look.
+        {"Go", 0.1f, -1, 0},   {"Go", 0.6f, -1, 1},    {"Go", 1.7f, -1, 0},
+        {"Stop", 0.2f, -1, 2}, {"Stop", 0.75f, -1, 1}, {"Stop", 2.2f, -1, 1},
     };
     open("1");
     KxDirector* d = KxDirector::instance();
@@ -706,6 +707,12 @@ TEST_F(Training, ABlinkingLightIsLitForHalfASecondOfEveryPeriod) {
         blinkUpdate();
         EXPECT_EQ(controlPanel->menuLight(), c.menu);
         EXPECT_EQ(controlPanel->goStopLight(), c.goStop);
+        // What the player sees: a Go or Stop light in its lit part shows a look of the
+        // Go/Stop button (piece 8 or 9), and none while dark.
+        if (c.light[0] != 'M' && controlPanel->isShown()) {
+            const bool lit = std::fmod(c.at, 0.8f) < 0.5f;
+            EXPECT_EQ(controlPanel->piece(8)->IsShown() || controlPanel->piece(9)->IsShown(), lit);
+        }
         setButtonBlink(nullptr, false);
         setPanelLightBlink(nullptr, false);
     }
@@ -716,7 +723,7 @@ TEST_F(Training, ALightSwitchedOffRestsOnItsPiece) {
         const char* light;
         int menu, goStop;
     };
-    const Case cases[] = {{"Menu", 1, -1}, {"Go", -1, 2}, {"Stop", -1, 1}, {"Other", -1, -1}};
+    const Case cases[] = {{"Menu", 1, -1}, {"Go", -1, 2}, {"Stop", -1, 0}, {"Other", -1, -1}};
     open("1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.light);
@@ -730,7 +737,7 @@ TEST_F(Training, ALightSwitchedOffRestsOnItsPiece) {
     }
 }
 
-TEST_F(Training, APulseFollowsThePhaseAndASecondButtonLeavesTheFirstAsItWas) {
+TEST_F(Training, APulseFollowsThePhaseAndASecondButtonRestoresTheFirst) {
     open("1");
     KxDirector* d = KxDirector::instance();
     KxUIButton* next = KxUIManager::GetButton("NextCam");
@@ -747,7 +754,7 @@ TEST_F(Training, APulseFollowsThePhaseAndASecondButtonLeavesTheFirstAsItWas) {
     setButtonBlink("PrevCam", true);
     d->clock = 5.8f;
     blinkUpdate();
-    EXPECT_NEAR(next->GetAlpha(), 0.5f, 1e-4f) << "the first keeps the alpha it last had";
+    EXPECT_FLOAT_EQ(next->GetAlpha(), 1.0f) << "the first is whole again, not left faded";
     EXPECT_NEAR(prev->GetAlpha(), 0.5f, 1e-4f) << "the phase started again at 5.6";
     setButtonBlink("NextCam", false);
     EXPECT_FLOAT_EQ(prev->GetAlpha(), 1.0f) << "off lets go of the pulsing button, whatever the name";

@@ -1,6 +1,6 @@
 // The kxhost command as a user meets it: the real binary, run as a child process. Bad input
-// ends with exit status 1 (a run failure) or 2 (bad usage) and a message on stderr that
-// names the file and line at fault; never with a signal.
+// ends with exit status 1 (a run failure), 2 (bad usage) or 3 (the trace was not written)
+// and a message on stderr that names the file and line at fault; never with a signal.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,11 +22,13 @@
 #include <vector>
 
 #include "BadLevels.h"
+#include "data/DataFile.h"
 #include "Harness.h"
 #include "stagecore/KxPicture.h"
 
 extern char** environ;
 
+using testing_support::PluginDir;
 using testing_support::TestPluginDir;
 using testing_support::PluginDir;
 namespace fs = std::filesystem;
@@ -34,6 +36,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kData = KX_DATA_DIR;
+// Levels that need the test plug-ins or stand-in models live with the tests.
+const std::string kTestLevels = KX_TEST_LEVEL_DIR;
 // A hung host fails its test instead of stalling the suite.
 constexpr auto kTimeLimit = std::chrono::seconds(60);
 
@@ -58,7 +62,7 @@ std::string slurp(const std::filesystem::path& path) {
 }
 
 // Runs kxhost with args (no shell); its stdout and stderr go to files in dir.
-Outcome runHost(const std::vector<std::string>& args, const std::filesystem::path& dir) {
+Outcome runHost(const std::vector<std::string>& args, const std::filesystem::path& dir, bool closedStdout = false) {
     Outcome o;
     const std::string outPath = (dir / "stdout.txt").string(), errPath = (dir / "stderr.txt").string();
     std::vector<std::string> words{KX_HOST_EXE};
@@ -70,7 +74,8 @@ Outcome runHost(const std::vector<std::string>& args, const std::filesystem::pat
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (closedStdout) posix_spawn_file_actions_addclose(&files, 1);
+    else posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, KX_HOST_EXE, &files, nullptr, argv.data(), environ);
@@ -116,7 +121,30 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    Outcome run(const std::vector<std::string>& args) { return runHost(args, dir_); }
+    Outcome run(const std::vector<std::string>& args, bool closedStdout = false) {
+        return runHost(args, dir_, closedStdout);
+    }
+    // A data directory beside the real one: the real files, and the given models and levels
+    // ({name, text}) added to its models/ and levels/.
+    std::string data(const std::vector<std::pair<std::string, std::string>>& models,
+                     const std::vector<std::pair<std::string, std::string>>& levels = {}) {
+        namespace fs = std::filesystem;
+        const fs::path root = dir_ / "data";
+        fs::create_directories(root);
+        for (const fs::directory_entry& e : fs::directory_iterator(kData)) {
+            const std::string name = e.path().filename().string();
+            if (name != "models" && name != "levels") {
+                fs::create_directory_symlink(e.path(), root / name);
+                continue;
+            }
+            fs::create_directory(root / name);
+            for (const fs::directory_entry& f : fs::directory_iterator(e.path()))
+                fs::create_symlink(f.path(), root / name / f.path().filename());
+        }
+        for (const auto& [name, text] : models) std::ofstream(root / "models" / name, std::ios::binary) << text;
+        for (const auto& [name, text] : levels) std::ofstream(root / "levels" / name, std::ios::binary) << text;
+        return root.string();
+    }
 
     std::filesystem::path dir_;
 };
@@ -131,7 +159,7 @@ class HostCliBadLevel : public HostCli, public ::testing::WithParamInterface<Bad
 
 TEST_P(HostCliBadLevel, ExitsWithStatus1AndFileLineMessage) {
     const BadLevel& c = GetParam();
-    const std::string level = write(std::string(c.name) + ".lvl", c.text);
+    const std::string level = write(std::string(c.name) + ".lvl", std::string(c.text));
     const Outcome o = run({"run", level, "--plugins", TestPluginDir(), "--data", kData, "--updates", "1"});
     ASSERT_TRUE(o.exited) << o;
     EXPECT_EQ(o.status, 1) << o;
@@ -147,48 +175,75 @@ INSTANTIATE_TEST_SUITE_P(Table, HostCliBadLevel, ::testing::ValuesIn(kBadLevels)
 struct BadRun {
     const char* name;
     std::vector<std::string> args;
-    const char* script;  // written to {dir}/input.script when not null
+    std::string_view script;  // written to {dir}/input.script when given (it may hold NUL bytes)
     int status;
     const char* message;
 };
 
+using namespace std::string_view_literals;
 const BadRun kBadRuns[] = {
-    {"NoCommand", {}, nullptr, 2, "usage: kxhost run LEVEL"},
-    {"UnknownCommand", {"fly"}, nullptr, 2, "kxhost: unknown command fly\nusage: kxhost run LEVEL"},
-    {"RunWithoutLevel", {"run", "--updates", "1"}, nullptr, 2, "kxhost: run needs a LEVEL file"},
-    {"UnknownOption", {"run", "{demo}", "--plugins", "{plugins}", "--bogus"}, nullptr, 2,
+    {"NoCommand", {}, {}, 2, "usage: kxhost run LEVEL"},
+    {"UnknownCommand", {"fly"}, {}, 2, "kxhost: unknown command fly\nusage: kxhost run LEVEL"},
+    {"RunWithoutLevel", {"run", "--updates", "1"}, {}, 2, "kxhost: run needs a LEVEL file"},
+    {"UnknownOption", {"run", "{demo}", "--plugins", "{plugins}", "--bogus"}, {}, 2,
      "kxhost: unknown option --bogus\nusage: kxhost run LEVEL"},
-    {"UpdatesNotANumber", {"run", "{demo}", "--updates", "ten"}, nullptr, 2, "kxhost: --updates needs a whole number"},
-    {"UpdatesFraction", {"run", "{demo}", "--updates", "1.5"}, nullptr, 2, "kxhost: --updates needs a whole number"},
-    {"UpdatesNegative", {"run", "{demo}", "--updates", "-3"}, nullptr, 2, "kxhost: --updates needs a whole number"},
-    {"UpdatesTrailingText", {"run", "{demo}", "--updates", "5x"}, nullptr, 2, "kxhost: --updates needs a whole number"},
-    {"UpdatesWithoutValue", {"run", "{demo}", "--updates"}, nullptr, 2, "kxhost: --updates needs a whole number"},
-    {"MissingLevel", {"run", "{dir}/absent.lvl", "--plugins", "{plugins}"}, nullptr, 1,
+    {"UpdatesNotANumber", {"run", "{demo}", "--updates", "ten"}, {}, 2, "kxhost: --updates needs a whole number"},
+    {"UpdatesFraction", {"run", "{demo}", "--updates", "1.5"}, {}, 2, "kxhost: --updates needs a whole number"},
+    {"UpdatesNegative", {"run", "{demo}", "--updates", "-3"}, {}, 2, "kxhost: --updates needs a whole number"},
+    {"UpdatesTrailingText", {"run", "{demo}", "--updates", "5x"}, {}, 2, "kxhost: --updates needs a whole number"},
+    {"UpdatesWithoutValue", {"run", "{demo}", "--updates"}, {}, 2, "kxhost: --updates needs a whole number"},
+    {"MissingLevel", {"run", "{dir}/absent.lvl", "--plugins", "{plugins}"}, {}, 1,
      "kxhost: {dir}/absent.lvl: cannot be read"},
-    {"LevelIsADirectory", {"run", "{dir}", "--plugins", "{plugins}"}, nullptr, 1, "kxhost: {dir}: cannot be read"},
-    {"PluginDirectoryMissing", {"run", "{demo}", "--plugins", "{dir}/no-such-dir"}, nullptr, 1,
+    {"LevelIsADirectory", {"run", "{dir}", "--plugins", "{plugins}"}, {}, 1, "kxhost: {dir}: cannot be read"},
+    {"PluginDirectoryMissing", {"run", "{demo}", "--plugins", "{dir}/no-such-dir"}, {}, 1,
      "kxhost: cannot read the plug-in directory {dir}/no-such-dir"},
     {"BadScriptLine", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
      "# Go, then a line without its time\nat 0.5 event * 43\nat soon event * 43\n", 1,
-     "kxhost: {dir}/input.script:3: at SECONDS event INSTANCE CODE"},
+     "kxhost: {dir}/input.script:3: at SECONDS then event INSTANCE CODE, click ELEMENT, drag ELEMENT X Y, press KEY, "
+     "release KEY, move X Y, or down, up or doubleclick left|right X Y\n"},
+    {"ScriptUnknownKind", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
+     "at 1 jump 3\n", 1, "kxhost: {dir}/input.script:1: at SECONDS then event INSTANCE CODE, click ELEMENT, drag "
+     "ELEMENT X Y, press KEY, release KEY, move X Y, or down, up or doubleclick left|right X Y (not \"jump\")\n"},
+    {"ScriptClickTooManyFields", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
+     "at 1 click Go Stop\n", 1, "kxhost: {dir}/input.script:1: at SECONDS click ELEMENT (a button of the interface)\n"},
+    {"ScriptUnknownButton", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
+     "at 0.5 event * 43\nat 1 click GoStp\n", 1,
+     "kxhost: {dir}/input.script:2: a button of the interface's layouts (\"GoStp\" is none)\n"},
+    {"ScriptUnknownActor", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
+     "at 0.5 event * 43\nat 1 event nosuchactor 43\n", 1,
+     "kxhost: {dir}/input.script:2: an actor of the level or of a level the game loads, or * (\"nosuchactor\" is none)\n"},
+    {"ScriptUnassignedKey", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
+     "at 1 press 7\n", 1, "kxhost: {dir}/input.script:1: at SECONDS press KEY (a virtual-key code from 1 to 254)\n"},
+    {"ScriptNulInTime", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
+     "at 1\0" "5 press 32\n"sv, 1, "kxhost: {dir}/input.script:1: at SECONDS then event"},
+    // The layout has the button, but nothing has put it on the screen when its time comes.
+    {"ScriptButtonNotOnTheScreen", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
+     "at 0.5 click GoStop\n", 1, "kxhost: {dir}/input.script:1: the button GoStop on the screen\n"},
+    // The adventure continues slot 0 of an empty saved game: its mission level is not shipped.
+    // The saved game (written where a script would go) continues at a mission that is not shipped.
+    {"LevelFailsToLoadDuringPlay", {"run", "{data}/levels/demo_road.lvl", "--plugins", "{shipped}", "--input",
+     "{data}/levels/demo_road.script", "--state", "{dir}/input.script", "--seconds", "44"},
+     "set P0Space s M9999\nset P0Time i 1798000000\n", 1, "levels/M9999.lvl: cannot be read\n"},
+    {"TraceToAFullDisk", {"run", "{demo}", "--plugins", "{plugins}", "--trace", "/dev/full"}, {}, 3,
+     "kxhost: the trace could not be written to /dev/full (No space left on device)\n"},
     {"BadScriptCode", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/input.script"},
      "at 0.5 event * -43\n", 1, "kxhost: {dir}/input.script:1: at SECONDS event INSTANCE CODE"},
-    {"MissingScript", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/absent.script"}, nullptr, 1,
+    {"MissingScript", {"run", "{demo}", "--plugins", "{plugins}", "--input", "{dir}/absent.script"}, {}, 1,
      "kxhost: {dir}/absent.script: cannot be read"},
     {"TraceCannotBeWritten", {"run", "{demo}", "--plugins", "{plugins}", "--trace", "{dir}/no-such-dir/trace"},
-     nullptr, 1, "kxhost: cannot write the trace file {dir}/no-such-dir/trace"},
-    {"ClockNotANumber", {"run", "{demo}", "--clock", "soon"}, nullptr, 2, "kxhost: --clock needs real or whole seconds"},
-    {"ClockNegative", {"run", "{demo}", "--clock", "-5"}, nullptr, 2, "kxhost: --clock needs real or whole seconds"},
-    {"ClockFraction", {"run", "{demo}", "--clock", "1.5"}, nullptr, 2, "kxhost: --clock needs real or whole seconds"},
-    {"ClockWithoutValue", {"run", "{demo}", "--clock"}, nullptr, 2, "kxhost: --clock needs real or whole seconds"},
-    {"ShotWithoutFile", {"run", "{demo}", "--shot", "3"}, nullptr, 2, "kxhost: --shot needs SECONDS:FILE"},
-    {"ShotEmptyFile", {"run", "{demo}", "--shot", "3:"}, nullptr, 2, "kxhost: --shot needs SECONDS:FILE"},
-    {"ShotBadTime", {"run", "{demo}", "--shot", "soon:{dir}/x.bmp"}, nullptr, 2, "kxhost: --shot needs SECONDS:FILE"},
-    {"ShotNegativeTime", {"run", "{demo}", "--shot", "-1:{dir}/x.bmp"}, nullptr, 2, "kxhost: --shot needs SECONDS:FILE"},
+     {}, 3, "kxhost: cannot write the trace file {dir}/no-such-dir/trace"},
+    {"ClockNotANumber", {"run", "{demo}", "--clock", "soon"}, {}, 2, "kxhost: --clock needs real or whole seconds"},
+    {"ClockNegative", {"run", "{demo}", "--clock", "-5"}, {}, 2, "kxhost: --clock needs real or whole seconds"},
+    {"ClockFraction", {"run", "{demo}", "--clock", "1.5"}, {}, 2, "kxhost: --clock needs real or whole seconds"},
+    {"ClockWithoutValue", {"run", "{demo}", "--clock"}, {}, 2, "kxhost: --clock needs real or whole seconds"},
+    {"ShotWithoutFile", {"run", "{demo}", "--shot", "3"}, {}, 2, "kxhost: --shot needs SECONDS:FILE"},
+    {"ShotEmptyFile", {"run", "{demo}", "--shot", "3:"}, {}, 2, "kxhost: --shot needs SECONDS:FILE"},
+    {"ShotBadTime", {"run", "{demo}", "--shot", "soon:{dir}/x.bmp"}, {}, 2, "kxhost: --shot needs SECONDS:FILE"},
+    {"ShotNegativeTime", {"run", "{demo}", "--shot", "-1:{dir}/x.bmp"}, {}, 2, "kxhost: --shot needs SECONDS:FILE"},
     {"ShotPastTheEnd", {"run", "{demo}", "--plugins", "{plugins}", "--updates", "3", "--shot", "9:{dir}/late.bmp"},
-     nullptr, 1, "kxhost: no picture at 9 s for {dir}/late.bmp: the run ended at 0.1 s"},
+     {}, 1, "kxhost: no picture at 9 s for {dir}/late.bmp: the run ended at 0.1 s"},
     {"ShotCannotBeWritten", {"run", "{demo}", "--plugins", "{plugins}", "--updates", "3", "--shot", "0:{dir}/no/x.bmp"},
-     nullptr, 1, "kxhost: the picture at 0 s could not be written to {dir}/no/x.bmp"},
+     {}, 1, "kxhost: the picture at 0 s could not be written to {dir}/no/x.bmp"},
 };
 
 void PrintTo(const BadRun& c, std::ostream* os) { *os << c.name; }
@@ -197,8 +252,8 @@ class HostCliBadRun : public HostCli, public ::testing::WithParamInterface<BadRu
 protected:
     std::string expand(std::string s) const {
         const std::pair<std::string, std::string> names[] = {
-            {"{dir}", dir_.string()}, {"{plugins}", TestPluginDir()}, {"{data}", kData},
-            {"{demo}", kData + "/levels/demo.lvl"}};
+            {"{dir}", dir_.string()}, {"{plugins}", TestPluginDir()}, {"{shipped}", PluginDir()}, {"{data}", kData},
+            {"{demo}", kTestLevels + "/demo.lvl"}};
         for (const auto& [from, to] : names)
             for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
                 s.replace(at, from.size(), to);
@@ -208,7 +263,7 @@ protected:
 
 TEST_P(HostCliBadRun, ExitsWithItsStatusAndAClearMessage) {
     const BadRun& c = GetParam();
-    if (c.script) write("input.script", c.script);
+    if (c.script.data()) write("input.script", std::string(c.script));
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(expand(a));
     const Outcome o = run(args);
@@ -227,13 +282,18 @@ TEST_F(HostCli, HelpPrintsTheUsageAndSucceeds) {
     EXPECT_EQ(o.status, 0) << o;
     EXPECT_EQ(o.out.rfind("usage: kxhost run LEVEL", 0), 0u) << o;
     EXPECT_NE(o.out.find("exit status:"), std::string::npos) << o;
+    // Each option says its default; LEVEL is a path; each failure status is named.
+    for (const char* text : {"LEVEL      the path of a level file", "(default " KX_DATA_DIR ")", "(default 300)",
+                             "(default 1/30)", "(default stdout)", "GameState is not saved", "(default off)",
+                             "1 a run-time failure", "2 bad usage", "3 the trace could not be written"})
+        EXPECT_NE(o.out.find(text), std::string::npos) << text;
     EXPECT_EQ(o.err, "");
 }
 
 TEST_F(HostCli, DemoRunEndsWithADoneRecordAndNothingDropped) {
     const std::string trace = (dir_ / "trace.jsonl").string();
-    const Outcome o = run({"run", kData + "/levels/demo.lvl", "--plugins", TestPluginDir(), "--input",
-                           kData + "/levels/demo.script", "--seconds", "2.5", "--trace", trace});
+    const Outcome o = run({"run", kTestLevels + "/demo.lvl", "--plugins", TestPluginDir(), "--input",
+                           kTestLevels + "/demo.script", "--seconds", "2.5", "--trace", trace});
     ASSERT_TRUE(o.exited) << o;
     ASSERT_EQ(o.status, 0) << o;
     EXPECT_EQ(o.out, "");  // the trace went to its file
@@ -365,6 +425,105 @@ TEST_F(HostCliRoad, ThePicturesShowTheRoad) {
     EXPECT_NEAR(rider.x, seat.x, 15.0);
     // In the launch the seat has thrown it high over itself.
     EXPECT_LT(seen(r.launch, "rider").y, seen(r.launch, "seat1").y - 60.0) << "in the air over the seat";
+}
+
+// ---------------------------------------------------------------- hostile files and failures
+namespace hostile {
+
+bool validUtf8WithoutControlBytes(const std::string& line) {
+    for (std::size_t i = 0; i < line.size();) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 || c == 0x7F) return false;
+        const std::size_t n = kxdata::Utf8Length(line, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string nested(int depth) {
+    std::string text = "node n0 -\n";
+    for (int i = 1; i < depth; ++i) text += "node n" + std::to_string(i) + " n" + std::to_string(i - 1) + "\n";
+    return text;
+}
+
+}  // namespace hostile
+
+TEST_F(HostCli, AModelRefusedInsideALevelKeepsItsOwnFileAndLine) {
+    struct Case {
+        const char* type;
+        std::string model;
+        const char* message;  // after "level.lvl:2: a good model of TYPE: DATA/models/TYPE"
+    };
+    const Case cases[] = {
+        {"BADQUOTE", "class actor\nnode a - sphere 1\nattr L s \"open\n", ":3: a closing quote"},
+        {"QUOTEINSIDE", "node a\"b -\n", ":1: a blank before the quote"},
+        {"NESTED60000", hostile::nested(60000), ":33: nodes nested at most 32 deep"},
+        {"NULRADIUS", std::string("node a - sphere 1\0" "5\n", 19), ":1: a positive radius after sphere"},
+        {"OVERSIZED", "", ": larger than any data file can be"},
+    };
+    std::vector<std::pair<std::string, std::string>> models;
+    for (const Case& c : cases) models.emplace_back(c.type, c.model);
+    const std::string data = this->data(models);
+    std::filesystem::resize_file(data + "/models/OVERSIZED", 65u << 20);  // sparse: cheap to make
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string level = write("level.lvl", std::string("space T\nactor ") + c.type + " a\nend\n");
+        const Outcome o = run({"run", level, "--plugins", TestPluginDir(), "--data", data, "--updates", "1"});
+        ASSERT_TRUE(o.exited) << o;
+        EXPECT_EQ(o.status, 1) << o;
+        EXPECT_NE(o.err.find("kxhost: " + level + ":2: a good model of " + c.type + ": " + data + "/models/" + c.type +
+                             c.message + "\n"),
+                  std::string::npos)
+            << o;
+    }
+}
+
+// Names from the data reach the trace as valid UTF-8 JSON: a byte that is not UTF-8 as U+FFFD,
+// a control byte as \u00XX.
+TEST_F(HostCli, TheTraceStaysValidUtf8WhateverTheNamesInTheData) {
+    const std::string level = write("odd.lvl", "space T\nactor TESTPROBE \"pr\xff\xc3obe\x01\"\nend\n");
+    const Outcome o = run({"run", level, "--plugins", TestPluginDir(), "--updates", "3"});
+    ASSERT_TRUE(o.exited) << o;
+    ASSERT_EQ(o.status, 0) << o;
+    std::istringstream in(o.out);
+    int lines = 0;
+    for (std::string l; std::getline(in, l); ++lines) EXPECT_TRUE(hostile::validUtf8WithoutControlBytes(l)) << l;
+    EXPECT_GT(lines, 1);
+    EXPECT_NE(o.out.find("\"pr\\ufffd\\ufffdobe\\u0001\""), std::string::npos) << o;
+}
+
+TEST_F(HostCli, AClosedStdoutIsAFailedTraceNotASuccess) {
+    const Outcome o = run({"run", kTestLevels + "/demo.lvl", "--plugins", TestPluginDir(), "--updates", "3"}, true);
+    ASSERT_TRUE(o.exited) << o;
+    EXPECT_EQ(o.status, 3) << o;
+    EXPECT_EQ(o.err, "kxhost: stdout is closed: the trace cannot be written\n");
+}
+
+// The demo's goal saves the progress; a state file beside which no temporary file fits makes
+// that save fail, and the run with it.
+TEST_F(HostCli, AFailedSaveDuringPlayFailsTheRun) {
+    const std::string state = write(std::string(255, 'G'), slurp(kData + "/levels/demo_state.txt"));
+    const Outcome o = run({"run", kData + "/levels/demo_road.lvl", "--plugins", PluginDir(), "--input",
+                           kData + "/levels/demo_road.script", "--state", state, "--seconds", "44"});
+    ASSERT_TRUE(o.exited) << o;
+    EXPECT_EQ(o.status, 1) << o;
+    EXPECT_NE(o.err.find("kxhost: GameState: " + state + ": cannot be written\n"), std::string::npos) << o;
+    EXPECT_NE(o.out.find("\"kind\":\"done\""), std::string::npos) << o;  // the run itself went to its end
+}
+
+// Every level shipped in data/levels builds and runs with the shipped plug-ins alone.
+TEST_F(HostCli, EveryShippedLevelRunsWithTheShippedPlugins) {
+    int levels = 0;
+    for (const auto& e : std::filesystem::directory_iterator(kData + "/levels")) {
+        if (e.path().extension() != ".lvl") continue;
+        ++levels;
+        SCOPED_TRACE(e.path().string());
+        const Outcome o = run({"run", e.path().string(), "--plugins", PluginDir(), "--seconds", "2"});
+        ASSERT_TRUE(o.exited) << o;
+        EXPECT_EQ(o.status, 0) << o;
+    }
+    EXPECT_GT(levels, 10);
 }
 
 }  // namespace

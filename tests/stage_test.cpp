@@ -509,7 +509,7 @@ TEST_P(BadLevels, GiveFileLineAndWhatWasExpected) {
     const auto dir = std::filesystem::temp_directory_path() / ("kxbad-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / (std::string(c.name) + ".lvl")).string();
-    std::ofstream(path) << c.text;
+    std::ofstream(path, std::ios::binary) << c.text;
     host::Game game({TestPluginDir(), kData, 1.0f / 30.0f, 0});
     std::string error;
     game.LoadPlugins(error);
@@ -524,10 +524,27 @@ INSTANTIATE_TEST_SUITE_P(Table, BadLevels, ::testing::ValuesIn(kBadLevels),
 
 struct BadModel {
     const char* name;
-    const char* text;
+    std::string_view text;
     const char* message;
 };
+// depth nodes, each on the one before; the 60,000-deep file used to overflow the stack.
+std::string nestedNodes(int depth) {
+    std::string text = "node n0 -\n";
+    for (int i = 1; i < depth; ++i) text += "node n" + std::to_string(i) + " n" + std::to_string(i - 1) + "\n";
+    return text;
+}
+std::string flatNodes(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "node n" + std::to_string(i) + " -\n";
+    return text;
+}
+using namespace std::string_view_literals;
+const std::string kNested60000 = nestedNodes(60000), kNested33 = nestedNodes(33), kFlat1025 = flatNodes(1025);
 const BadModel kBadModels[] = {
+    {"NodesTooDeep", kNested60000, ":33: nodes nested at most 32 deep"},
+    {"NodesOneTooDeep", kNested33, ":33: nodes nested at most 32 deep"},
+    {"TooManyNodes", kFlat1025, ":1025: at most 1024 nodes in a model"},
+    {"NulInNumber", "node a - sphere 2\0" "5\n"sv, ":1: a positive radius after sphere"},
     {"UnknownKey", "colour red\n",
      ":1: class, behaviour, node, skill, key, attr, support, lever, slide or carry (not \"colour\")"},
     {"LeverWithoutNode", "lever\n", ":1: lever NODE"},
@@ -557,6 +574,7 @@ const BadModel kBadModels[] = {
     {"KeyUnknownPart", "node a -\nskill s 1\nkey a 0 scale 2\n", ":3: at or rotate (not \"scale\")"},
     {"BadClass", "class robot\n", ":1: class actor, unit or env"},
 };
+void PrintTo(const BadModel& c, std::ostream* os) { *os << c.name; }
 class BadModels : public ::testing::TestWithParam<BadModel> {};
 
 TEST_P(BadModels, GiveFileLineAndWhatWasExpected) {

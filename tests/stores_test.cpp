@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -22,6 +23,7 @@
 
 #include "TraceText.h"
 #include "crt/KxRand.h"
+#include "rootcore/KxMessage.h"
 #include "stagecore/KxInfo.h"
 #include "stagecore/KxUtil.h"
 #include "stagecore/Localize.h"
@@ -359,11 +361,15 @@ TEST_F(Stores, LoadAddsToTheStoreAndKeepsTheSaveFile) {
 TEST_F(Stores, BadStoreFileNamesFileLineAndWhatWasExpected) {
     struct Case {
         const char* what;
-        const char* badLine;
+        std::string_view badLine;
         const char* message;
         bool keepsEarlierLines = true;
     };
+    using namespace std::string_view_literals;
     const Case cases[] = {
+        {"NUL inside a float", "set Gamma f 1\0" "5"sv, "a finite float instead of \"1\\x005\""},
+        {"NUL after an integer", "set A i 7\0"sv, "an integer from -2147483648 to 2147483647 instead of \"7\\x00\""},
+        {"hex float", "set A f 0x1p3", "a finite float instead of \"0x1p3\""},
         {"unknown line key", "put A i 1", "\"set\" instead of \"put\""},
         {"bad type letter", "set A x 1", "a type letter b, i, f or s instead of \"x\""},
         {"type as a word", "set A int 1", "a type letter b, i, f or s instead of \"int\""},
@@ -389,7 +395,7 @@ TEST_F(Stores, BadStoreFileNamesFileLineAndWhatWasExpected) {
         KxInfo::Clear(ConfigState);
         const std::string path = dir.File("bad.txt");
         // The bad line is line 4: blank and comment lines count.
-        WriteFile(path, std::string("set Before i 1\n\n# a comment\n") + c.badLine + "\nset After i 1\n");
+        WriteFile(path, std::string("set Before i 1\n\n# a comment\n") + std::string(c.badLine) + "\nset After i 1\n");
         std::string error;
         EXPECT_FALSE(KxInfo::Load(ConfigState, path, error));
         EXPECT_EQ(error, path + ":4: " + c.message);
@@ -457,6 +463,38 @@ TEST_F(Stores, FailedSaveLeavesTheExistingFile) {
     TraceText trace;
     EXPECT_FALSE(KxInfo::Save(GameState)) << "no file set";
     EXPECT_EQ(trace.Lines(), (std::vector<std::string>{"GameState: no file to save to", "store save GameState - failed"}));
+}
+
+// A save that fails is kept as a failure for the host; having no file to save to is not one.
+TEST_F(Stores, AFailedSaveIsKeptAsAFailureForTheHost) {
+    TraceText trace;
+    KxInfo::Set(GameState, "Gamma", 2.0f);
+    kxfault::Clear();
+    EXPECT_FALSE(KxInfo::Save(GameState));
+    EXPECT_EQ(kxfault::Count(), 0);
+    KxInfo::SetFile(GameState, dir.File("missing/GameState.txt"));
+    EXPECT_FALSE(KxInfo::Save(GameState));
+    EXPECT_EQ(kxfault::Failures(),
+              std::vector<std::string>{"GameState: " + dir.File("missing/GameState.txt") + ": cannot be written"});
+    kxfault::Clear();
+}
+
+// A run killed during its save leaves "GameState.txt.tmp<pid>"; the next save removes those
+// of processes that are gone and leaves a living process's save in progress alone.
+TEST_F(Stores, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // now a pid of no process
+    const std::string path = dir.File("GameState.txt");
+    const std::string dead = path + ".tmp" + std::to_string(child), living = path + ".tmp1";
+    for (const std::string& f : {dead, living, path + ".tmpabc", dir.File("Other.txt.tmp") + std::to_string(child)})
+        WriteFile(f, "half a save\n");
+    KxInfo::SetFile(GameState, path);
+    KxInfo::Set(GameState, "Gamma", 2.0f);
+    ASSERT_TRUE(KxInfo::Save(GameState));
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"GameState.txt", "GameState.txt.tmp1", "GameState.txt.tmpabc",
+                                                           "Other.txt.tmp" + std::to_string(child)}));
 }
 
 TEST_F(Stores, FailedSaveIntoReadOnlyDirectoryLeavesTheExistingFile) {

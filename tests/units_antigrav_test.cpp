@@ -489,6 +489,20 @@ TEST_F(Device, ARemovedLiftedActorIsForgottenAndANewOneIsLifted) {
     EXPECT_TRUE(nearly(force("box2"), kLiftOf2));
 }
 
+// The device itself removed while its field lifts a body: the body is put down, as when the
+// field goes off, and keeps none of the device's force.
+TEST_F(Device, ARemovedDeviceSetsItsLiftedBodiesDown) {
+    setUp();
+    levitating();
+    body("box1");
+    place("box1", {0, 0, 10});
+    poll();
+    ASSERT_TRUE(listed("box1"));
+    ASSERT_TRUE(nearly(force("box1"), kLiftOf2));
+    remove("dev1");
+    EXPECT_TRUE(nearly(force("box1"), NiPoint3::ZERO)) << force("box1").z;
+}
+
 // ---------------------------------------------------------------- with the real crew member
 
 class DeviceAndCrew : public UnitScene {

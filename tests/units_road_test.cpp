@@ -39,6 +39,8 @@ using Lines = std::vector<std::string>;
 namespace {
 
 const std::string kData = KX_DATA_DIR;
+// Levels that need the test plug-ins or stand-in models live with the tests.
+const std::string kTestLevels = KX_TEST_LEVEL_DIR;
 const char* const kUnitPlugins[] = {"W7175.so", "cn6901.so", "w7201.so", "W7208.so"};
 constexpr const char* kSeatTypes = "R4403,R4404,R4405,R4406,R4407,R4408,R4411,R4412,R4413,R4414,R4415,R4416";
 
@@ -1117,10 +1119,10 @@ bool roadLine(const std::string& l) {
 // Stop puts every unit back.
 TEST_F(Road, MainRoadThroughTheGameHost) {
     TimedTrace trace(*game_);
-    loadFile(kData + "/levels/units_road.lvl");
+    loadFile(kTestLevels + "/units_road.lvl");
     seat(actor("seat1"), actor("rider1"));
     std::string error;
-    ASSERT_TRUE(game_->LoadScript(kData + "/levels/units_road.script", error)) << error;
+    ASSERT_TRUE(game_->LoadScript(kTestLevels + "/units_road.script", error)) << error;
     steps(150);
     EXPECT_TRACE(trace.Stamped(roadLine),
                  {
@@ -1185,9 +1187,9 @@ TEST_F(Road, MainRoadThroughTheGameHost) {
 // actor, once; in the second run the first walker is there at once and the second too late.
 TEST_F(Road, GoalThroughTheGameHost) {
     TimedTrace trace(*game_);
-    loadFile(kData + "/levels/units_goal.lvl");
+    loadFile(kTestLevels + "/units_goal.lvl");
     std::string error;
-    ASSERT_TRUE(game_->LoadScript(kData + "/levels/units_goal.script", error)) << error;
+    ASSERT_TRUE(game_->LoadScript(kTestLevels + "/units_goal.script", error)) << error;
     steps(120);
     EXPECT_TRACE(trace.Stamped([](const std::string& l) {
                      return l.find("send * @90") != std::string::npos || l.find("got 90") != std::string::npos;

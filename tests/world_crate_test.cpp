@@ -51,8 +51,8 @@ TEST_F(Crate, ItBlowsUpReachesItsNeighboursMovesAwayAndStopPutsItBack) {
     EXPECT_EQ(caught[0].code, kx::EV_EXPLODE);
     EXPECT_EQ(caught[0].from, "crate1");
     EXPECT_FALSE(caught[0].withObject);
-    // From the unit toward the crate, lifted by 30: (-20, 0, 30) made a unit vector.
-    EXPECT_TRUE(nearly(caught[0].point, NiPoint3(-20, 0, 30).UnitVector(), 1e-5f));
+    // Away from the crate, toward the unit, lifted by 30: (20, 0, 30) made a unit vector.
+    EXPECT_TRUE(nearly(caught[0].point, NiPoint3(20, 0, 30).UnitVector(), 1e-5f));
     secondBlast();
     EXPECT_TRUE(nearly(actor("crate1")->GetWorldTranslate(), {0, 0, 10000}));
     everyone(kx::EV_RESET);
@@ -99,6 +99,7 @@ const ReachCase kReach[] = {
     {"FarAwayIsNot", {0, 200, 0}, false},
     {"AtTheCrateItselfGoesStraightUp", {0, 0, 0}, true},
     // Thirty below the crate: the blast's lift cancels the difference, a zero direction.
+    {"BesideItPointsAwayFromTheCrate", {-20, 10, 0}, true},
     {"ThirtyBelowGetsNoDirection", {0, 0, -30}, true},
 };
 void PrintTo(const ReachCase& c, std::ostream* os) { *os << c.name; }
@@ -113,7 +114,7 @@ TEST_P(CrateReach, TheBlastReachesUnitsCloserThanItsLimit) {
     const std::vector<Caught> caught = take();
     ASSERT_EQ(caught.size(), c.reached ? 1u : 0u);
     if (!c.reached) return;
-    NiPoint3 want = NiPoint3::ZERO - c.offset + NiPoint3::UNIT_Z * 30.0f;
+    NiPoint3 want = c.offset + NiPoint3::UNIT_Z * 30.0f;
     want = want.Length() > 1e-6f ? want.UnitVector() : NiPoint3::ZERO;
     EXPECT_TRUE(nearly(caught[0].point, want, 1e-5f)) << caught[0].point.x << " " << caught[0].point.y << " " << caught[0].point.z;
 }

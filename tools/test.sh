@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds from scratch and runs every test: the default build, then the
 # AddressSanitizer + UndefinedBehaviorSanitizer build; then fuzzes the data-file readers
-# for a minute (clang's libFuzzer), failing on any crash, leak or sanitizer report.
+# and the behaviour plug-ins for a minute each (clang's libFuzzer), failing on any crash,
+# leak or sanitizer report (and, for the plug-ins, a looping queue, a drop or a record
+# left behind).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -27,3 +29,13 @@ if ! build/fuzz/data_fuzz -max_total_time=60 -runs=5000000 -timeout=10 -rss_limi
   exit 1
 fi
 grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/fuzz.log || true
+echo "== fuzz: the behaviour plug-ins under hostile event sequences for 60 s"
+rm -rf build/fuzz/behaviour_corpus
+mkdir -p build/fuzz/behaviour_corpus
+if ! build/fuzz/behaviour_fuzz -max_total_time=60 -max_len=512 -len_control=0 -timeout=20 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/ build/fuzz/behaviour_corpus >build/fuzz/behaviour_fuzz.log 2>&1; then
+  tail -n 60 build/fuzz/behaviour_fuzz.log
+  echo "fuzz: the behaviour fuzzer failed; the reproducer is in build/fuzz/artifacts/ (replay: build/fuzz/behaviour_fuzz FILE)" >&2
+  exit 1
+fi
+grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/behaviour_fuzz.log || true

@@ -1,10 +1,13 @@
 #include "host/Game.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "crt/KxTime.h"
 #include "data/DataFile.h"
 #include "rootcore/KxTrace.h"
+#include "rootcore/KxMessage.h"
 #include "rootcore/KxEvent.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
@@ -53,6 +56,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     shots_ = options_.shots;
     std::stable_sort(shots_.begin(), shots_.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
     KxEventManager::ResetCounts();
+    kxfault::Clear();
     KxModelLibrary::SetDirectory(options_.dataDir + "/models");
     KxSpace::SetLevelDirectory(options_.dataDir + "/levels");
     KxUIManager::SetDirectory(options_.dataDir + "/ui");
@@ -90,7 +94,7 @@ bool Game::LoadSettings(std::string& error) {
     std::string language = "English";
     KxInfo::Get(ConfigState, "Language", language);
     if (language.empty() || language.find_first_of("/\\.") != std::string::npos) {
-        error = config + "ConfigState.txt: Language must be a plain name (not \"" + language + "\")";
+        error = config + "ConfigState.txt: Language must be a plain name (not \"" + kxdata::Excerpt(language) + "\")";
         return false;
     }
     Localize::Clear();
@@ -138,27 +142,70 @@ bool Game::LoadLevel(const std::string& path, std::string& error) {
     return true;
 }
 
+namespace {
+// The form of each kind of script line, for the message of a bad one.
+struct ScriptForm {
+    const char* kind;
+    std::size_t fields;  // with "at SECONDS"
+    const char* form;
+};
+constexpr ScriptForm kScriptForms[] = {
+    {"event", 5, "at SECONDS event INSTANCE CODE (an actor's instance name or *, a code from 0 to 1000000)"},
+    {"click", 4, "at SECONDS click ELEMENT (a button of the interface)"},
+    {"drag", 6, "at SECONDS drag ELEMENT X Y (a button of the interface, screen fractions)"},
+    {"press", 4, "at SECONDS press KEY (a virtual-key code from 1 to 254)"},
+    {"release", 4, "at SECONDS release KEY (a virtual-key code from 1 to 254)"},
+    {"move", 5, "at SECONDS move X Y (screen fractions)"},
+    {"down", 6, "at SECONDS down left|right X Y (a mouse button, screen fractions)"},
+    {"up", 6, "at SECONDS up left|right X Y (a mouse button, screen fractions)"},
+    {"doubleclick", 6, "at SECONDS doubleclick left|right X Y (a mouse button, screen fractions)"},
+};
+constexpr const char* kScriptGrammar =
+    "at SECONDS then event INSTANCE CODE, click ELEMENT, drag ELEMENT X Y, press KEY, release KEY, move X Y, "
+    "or down, up or doubleclick left|right X Y";
+
+// The virtual-key codes a keyboard can send: 1 to 254 without the unassigned ones.
+bool isKey(long code) {
+    static constexpr std::pair<long, long> kUnassigned[] = {{0x07, 0x07}, {0x0A, 0x0B}, {0x0E, 0x0F}, {0x3A, 0x40},
+                                                            {0x5E, 0x5E}, {0x88, 0x8F}, {0x97, 0x9F}, {0xB8, 0xB9},
+                                                            {0xC1, 0xDA}, {0xE0, 0xE0}};
+    if (code < 1 || code > 254) return false;
+    for (const auto& [lo, hi] : kUnassigned)
+        if (code >= lo && code <= hi) return false;
+    return true;
+}
+}  // namespace
+
 bool Game::LoadScript(const std::string& path, std::string& error) {
     kxdata::Document doc;
     if (!doc.Load(path, error)) return false;
+    scriptName_ = path;
     for (const kxdata::Line& l : doc.Lines()) {
         ScriptEntry e;
         e.line = l.number;
-        long code = 0;
+        if (l.key() != "at" || l.size() < 2 || !kxdata::ReadFloat(l.fields[1], e.time) || e.time < 0.0f) {
+            error = doc.Error(l, kScriptGrammar);
+            return false;
+        }
         const std::string kind = l.size() > 2 ? l.fields[2] : "";
-        bool ok = l.key() == "at" && kxdata::ReadFloat(l.fields.size() > 1 ? l.fields[1] : "", e.time) && e.time >= 0.0f;
-        if (kind == "event") ok = ok && l.size() == 5 && kxdata::ReadInt(l.fields[4], 0, 1000000, code);
-        else if (kind == "click") ok = ok && l.size() == 4;
-        else if (kind == "press" || kind == "release") ok = ok && l.size() == 4 && kxdata::ReadInt(l.fields[3], 0, 255, code);
-        else if (kind == "move") ok = ok && l.size() == 5 && kxdata::ReadFloat(l.fields[3], e.x) && kxdata::ReadFloat(l.fields[4], e.y);
-        else if (kind == "drag") ok = ok && l.size() == 6 && kxdata::ReadFloat(l.fields[4], e.x) && kxdata::ReadFloat(l.fields[5], e.y);
-        else if (kind == "down" || kind == "up" || kind == "doubleclick")
-            ok = ok && l.size() == 6 && (l.fields[3] == "left" || l.fields[3] == "right") &&
-                 kxdata::ReadFloat(l.fields[4], e.x) && kxdata::ReadFloat(l.fields[5], e.y);
-        else ok = false;
+        const ScriptForm* form = nullptr;
+        for (const ScriptForm& f : kScriptForms)
+            if (kind == f.kind) form = &f;
+        if (!form) {
+            error = doc.Error(l, std::string(kScriptGrammar) + " (not \"" + kxdata::Excerpt(kind) + "\")");
+            return false;
+        }
+        long code = 0;
+        bool ok = l.size() == form->fields;
+        if (ok && kind == "event") ok = kxdata::ReadInt(l.fields[4], 0, 1000000, code);
+        else if (ok && (kind == "press" || kind == "release")) ok = kxdata::ReadInt(l.fields[3], 0, 255, code) && isKey(code);
+        else if (ok && kind == "move") ok = kxdata::ReadFloat(l.fields[3], e.x) && kxdata::ReadFloat(l.fields[4], e.y);
+        else if (ok && kind == "drag") ok = kxdata::ReadFloat(l.fields[4], e.x) && kxdata::ReadFloat(l.fields[5], e.y);
+        else if (ok && (kind == "down" || kind == "up" || kind == "doubleclick"))
+            ok = (l.fields[3] == "left" || l.fields[3] == "right") && kxdata::ReadFloat(l.fields[4], e.x) &&
+                 kxdata::ReadFloat(l.fields[5], e.y);
         if (!ok) {
-            error = doc.Error(l, "at SECONDS event INSTANCE CODE, click ELEMENT, drag ELEMENT X Y, press KEY, release KEY, "
-                                 "move X Y, or down, up or doubleclick left|right X Y");
+            error = doc.Error(l, form->form);
             return false;
         }
         if (kind == "down" || kind == "up" || kind == "doubleclick") e.code = l.fields[3] == "left" ? 1 : 4;
@@ -171,12 +218,56 @@ bool Game::LoadScript(const std::string& path, std::string& error) {
     return true;
 }
 
+bool Game::CheckScript(std::string& error) const {
+    std::set<std::string> levelNames;  // instance names of the levels the game may load
+    bool levelsRead = false;
+    for (const ScriptEntry& e : script_) {
+        const std::string where = scriptName_ + ":" + std::to_string(e.line) + ": ";
+        if ((e.kind == "click" || e.kind == "drag") && !KxUIManager::LayoutHasButton(e.target.c_str())) {
+            error = where + "a button of the interface's layouts (\"" + kxdata::Excerpt(e.target) + "\" is none)";
+            return false;
+        }
+        if (e.kind != "event" || e.target == "*") continue;
+        bool found = false;
+        for (KxSpace* s : Spaces()) found = found || s->GetActorByInstanceName(e.target.c_str());
+        if (!found && !levelsRead) {
+            levelsRead = true;
+            // Read here rather than through FindAllSpaces, whose list the game flow owns.
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(KxSpace::LevelDirectory(), ec), end; !ec && it != end;
+                 it.increment(ec)) {
+                PuzInfo info;
+                if (it->path().extension() != ".lvl" || KxSpace::ReadPuzInfoFile(it->path().string(), info) != 0) continue;
+                for (const PuzActorRecord& r : info.actors) levelNames.insert(r.instanceName);
+            }
+        }
+        if (!found && !levelNames.count(e.target)) {
+            error = where + "an actor of the level or of a level the game loads, or * (\"" + kxdata::Excerpt(e.target) +
+                    "\" is none)";
+            return false;
+        }
+    }
+    return true;
+}
+
+void Game::scriptFault(const ScriptEntry& e, const std::string& what) {
+    if (scriptFaults_.size() < 100) scriptFaults_.push_back(scriptName_ + ":" + std::to_string(e.line) + ": " + what);
+}
+
+KxActor* Game::findActor(const std::string& name) const {
+    for (KxSpace* s : Spaces())
+        if (KxActor* a = s->GetActorByInstanceName(name.c_str())) return a;
+    return nullptr;
+}
+
 void Game::runScriptUntil(float time) {
     while (nextScript_ < script_.size() && script_[nextScript_].time <= time + 1e-4f) {
         const ScriptEntry& e = script_[nextScript_++];
         if (e.kind == "click") {
             // Press, click and release are three framework events, each run to completion.
-            if (KxUIManager::PointAt(e.target.c_str())) {
+            if (!KxUIManager::PointAt(e.target.c_str())) {
+                scriptFault(e, "the button " + kxdata::Excerpt(e.target) + " on the screen");
+            } else {
                 KxMouse::ButtonDown(1);
                 KxEventManager::Drain();
                 KxUIManager::Click();
@@ -185,7 +276,9 @@ void Game::runScriptUntil(float time) {
             }
         } else if (e.kind == "drag") {
             // Press on the element, move to the point with the press held, release there.
-            if (KxUIManager::PointAt(e.target.c_str())) {
+            if (!KxUIManager::PointAt(e.target.c_str())) {
+                scriptFault(e, "the button " + kxdata::Excerpt(e.target) + " on the screen");
+            } else {
                 KxMouse::ButtonDown(1);
                 KxEventManager::Drain();
                 KxMouse::Move(e.x, e.y);
@@ -207,8 +300,10 @@ void Game::runScriptUntil(float time) {
             else KxMouse::DoubleClick(e.code);
         } else if (e.target == "*") {
             KxEventManager::SendEvent(nullptr, new KxEvent(e.code));
-        } else if (KxActor* a = space_ ? space_->GetActorByInstanceName(e.target.c_str()) : nullptr) {
+        } else if (KxActor* a = findActor(e.target)) {
             KxEventManager::SendEvent(a, new KxEvent(e.code));
+        } else {
+            scriptFault(e, "the actor " + kxdata::Excerpt(e.target) + " in a space");
         }
         // An input is one framework event: it runs to completion before the next.
         KxEventManager::Drain();

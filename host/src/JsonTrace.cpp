@@ -3,12 +3,27 @@
 #include <cinttypes>
 #include <string_view>
 
+#include "data/DataFile.h"
+
 namespace host {
 
 std::string JsonString(const char* s) {
     std::string out = "\"";
-    for (const char* p = s ? s : ""; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
+    const std::string_view text = s ? s : "";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            // Names come from data files: a byte that is not UTF-8 becomes U+FFFD, so that
+            // the trace stays valid JSON whatever the data holds.
+            const std::size_t n = kxdata::Utf8Length(text, i);
+            if (n == 0) {
+                out += "\\ufffd";
+            } else {
+                out.append(text.substr(i, n));
+                i += n - 1;
+            }
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

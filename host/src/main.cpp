@@ -1,15 +1,21 @@
 // kxhost: the headless game host.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "data/DataFile.h"
 #include "host/Game.h"
 #include "host/JsonTrace.h"
 #include "host/PluginLibrary.h"
 #include "ni/NiRefObject.h"
 #include "rootcore/KxEvent.h"
+#include "rootcore/KxMessage.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxEventManager.h"
 #include "statecore/Statecore.h"
@@ -23,25 +29,43 @@ const char* kUsage =
     "       kxhost plugin FILE --behaviour NAME [--events CODE,CODE,...] [--trace FILE] [--detailed]\n"
     "\n"
     "  run       load every plug-in of the plug-in directory, build the level's space, run\n"
-    "            the update loop (default 300 updates of 1/30 s) with the input script\n"
+    "            the update loop with the input script\n"
     "            (lines \"at SECONDS\" then \"event INSTANCE CODE\", \"click ELEMENT\",\n"
     "            \"drag ELEMENT X Y\", \"press KEY\", \"release KEY\", \"move X Y\", or\n"
     "            \"down\", \"up\" or \"doubleclick\" then left|right X Y), then\n"
-    "            remove everything; the trace is written as JSON Lines (stdout unless\n"
-    "            --trace); --state names the file GameState is saved to and read back\n"
-    "            from; the game's clock starts at a fixed time (SECONDS since 1970,\n"
-    "            default 1800000000) and runs with the simulated time, so a run is\n"
-    "            repeatable, unless --clock real gives it the machine's; each --shot\n"
-    "            saves a BMP picture of the camera's view at simulated time T to FILE;\n"
-    "            the run ends when its updates are done or the game asks to exit; a\n"
-    "            level with the option LoadRequest gets the load request (18) once its\n"
-    "            actors have started, the way data/levels/boot.lvl starts the game\n"
+    "            remove everything; the trace is written as JSON Lines; the run ends when\n"
+    "            its updates are done or the game asks to exit; a level with the option\n"
+    "            LoadRequest gets the load request (18) once its actors have started, the\n"
+    "            way data/levels/boot.lvl starts the game\n"
+    "            LEVEL      the path of a level file (not a name in the level directory)\n"
+    "            --plugins  the plug-in directory (default " KX_DEFAULT_PLUGIN_DIR ")\n"
+    "            --data     the data directory: models/, levels/, ui/, config/, text/\n"
+    "                       (default " KX_DEFAULT_DATA_DIR ")\n"
+    "            --updates  how many updates (default 300); --seconds S: S / DT of them\n"
+    "            --frame-time  seconds per update (default 1/30)\n"
+    "            --input    the input script (default none); a line naming a button no layout\n"
+    "                       has, or an actor in no level, is an error before the run\n"
+    "            --state    the file GameState is saved to and read back from (default none:\n"
+    "                       GameState is not saved)\n"
+    "            --trace    the trace file (default stdout)\n"
+    "            --clock    the game's clock: SECONDS since 1970 at the start, then running with\n"
+    "                       the simulated time (default 1800000000, so a run is repeatable);\n"
+    "                       real: the machine's clock\n"
+    "            --shot     T:FILE, repeatable: a BMP picture of the camera's view at simulated\n"
+    "                       time T (default none)\n"
+    "            --detailed machine steps in the trace besides state changes (default off)\n"
     "  plugin    load one behaviour plug-in, give its behaviour to one actor, deliver the\n"
     "            events in order (each drained before the next), then remove the actor and\n"
-    "            unload; the trace is written as JSON Lines (stdout unless --trace)\n"
+    "            unload; the trace is written as JSON Lines (default stdout)\n"
     "\n"
-    "exit status: 0 success, 1 a run-time failure (load, missing behaviour, looping queue,\n"
-    "             dropped events), 2 bad usage\n";
+    "exit status: 0 success\n"
+    "             1 a run-time failure: a plug-in, level, state or script that does not load,\n"
+    "               a missing behaviour, a script line whose button or actor is missing when\n"
+    "               its time comes, a looping queue, dropped events, a save that failed or a\n"
+    "               level that failed to load during play, a picture not written (each\n"
+    "               said on stderr)\n"
+    "             2 bad usage\n"
+    "             3 the trace could not be written (a full disk, a closed stdout)\n";
 
 int usage(const char* problem) {
     if (problem) std::fprintf(stderr, "kxhost: %s\n", problem);
@@ -65,20 +89,45 @@ bool parseCodes(const char* text, std::vector<int>& codes) {
     return true;
 }
 
+constexpr int kTraceFailed = 3;
+
 // Where the trace goes: a file when asked, else stdout; closed when it goes out of scope.
 struct TraceOutput {
     std::FILE* file = stdout;
     bool open(const char* path) {
-        if (!path) return true;
+        if (!path) {
+            // A closed stdout would hand its descriptor to the next file opened.
+            if (::fcntl(STDOUT_FILENO, F_GETFD) != -1) return true;
+            std::fputs("kxhost: stdout is closed: the trace cannot be written\n", stderr);
+            return false;
+        }
         file = std::fopen(path, "w");
         if (file) return true;
         std::fprintf(stderr, "kxhost: cannot write the trace file %s\n", path);
         return false;
     }
+    // Flushes: false with a message on stderr when any part of the trace was not written.
+    bool finish(const char* path) {
+        const bool ok = std::fflush(file) == 0 && !std::ferror(file);
+        if (!ok)
+            std::fprintf(stderr, "kxhost: the trace could not be written to %s (%s)\n", path ? path : "stdout",
+                         std::strerror(errno));
+        return ok;
+    }
     ~TraceOutput() {
         if (file && file != stdout) std::fclose(file);
     }
 };
+
+// Says each failure the run reported besides its trace (script lines whose target was
+// missing, saves and loads that failed during play); true when there was one.
+bool reportRunFailures(const host::Game& game) {
+    for (const std::string& f : game.ScriptFaults()) std::fprintf(stderr, "kxhost: %s\n", f.c_str());
+    for (const std::string& f : kxfault::Failures()) std::fprintf(stderr, "kxhost: %s\n", f.c_str());
+    if (kxfault::Count() > static_cast<long>(kxfault::Failures().size()))
+        std::fprintf(stderr, "kxhost: and %ld more failures\n", kxfault::Count() - static_cast<long>(kxfault::Failures().size()));
+    return !game.ScriptFaults().empty() || kxfault::Count() > 0;
+}
 
 int runPlugin(int argc, char** argv) {
     const char* file = nullptr;
@@ -110,7 +159,7 @@ int runPlugin(int argc, char** argv) {
     if (!behaviour) return usage("plugin needs --behaviour NAME");
 
     TraceOutput output;
-    if (!output.open(tracePath)) return 1;
+    if (!output.open(tracePath)) return kTraceFailed;
     std::FILE* out = output.file;
     int status = 0;
     {
@@ -148,6 +197,7 @@ int runPlugin(int argc, char** argv) {
                                    ",\"dropped\":" + std::to_string(KxEventManager::DroppedCount()));
         if (KxEventManager::DroppedCount() > 0) status = 1;
     }
+    if (!output.finish(tracePath)) status = kTraceFailed;
     return status;
 }
 
@@ -230,7 +280,7 @@ int runLevel(int argc, char** argv) {
     if (seconds >= 0.0f) options.updates = static_cast<int>(seconds / options.frameTime + 0.5f);
 
     TraceOutput output;
-    if (!output.open(tracePath)) return 1;
+    if (!output.open(tracePath)) return kTraceFailed;
     std::FILE* out = output.file;
     int status = 0;
     {
@@ -244,10 +294,10 @@ int runLevel(int argc, char** argv) {
         const bool pluginsLoaded = game.LoadPlugins(error, &warnings);
         for (const std::string& w : warnings) std::fprintf(stderr, "kxhost: skipped: %s\n", w.c_str());
         const bool loaded = pluginsLoaded && game.LoadSettings(error) && (!script || game.LoadScript(script, error)) &&
-                            game.LoadLevel(level, error);
+                            game.LoadLevel(level, error) && (!script || game.CheckScript(error));
         if (!loaded) host::Game::NoteRunEnd("load", error);
         if (!loaded || !game.Run(error)) {
-            std::fprintf(stderr, "kxhost: %s\n", error.c_str());
+            std::fprintf(stderr, "kxhost: %s\n", kxdata::Printable(error, 4096).c_str());
             status = 1;
         }
         if (loaded) {
@@ -262,6 +312,7 @@ int runLevel(int argc, char** argv) {
             }
         }
         game.Shutdown();
+        if (reportRunFailures(game)) status = 1;
         trace.WriteRaw("done", "\"updates\":" + std::to_string(game.UpdatesDone()) +
                                    ",\"delivered\":" + std::to_string(KxEventManager::DeliveredCount()) +
                                    ",\"dropped\":" + std::to_string(KxEventManager::DroppedCount()));
@@ -270,6 +321,7 @@ int runLevel(int argc, char** argv) {
             status = 1;
         }
     }
+    if (!output.finish(tracePath)) status = kTraceFailed;
     return status;
 }
 

@@ -615,6 +615,7 @@ void GetSceneGraphStats(NiAVObject* root, SceneGraphStats& stats, bool includeSu
 // ---------------------------------------------------------------- model
 void KxActor::ApplyModel(const KxModel& model) {
     model_ = &model;
+    cutter_ = model.cutter;
     for (const KxModelNode& n : model.nodes) {
         NiPointer<NiNode> node = new NiNode(n.name.c_str());
         node->SetTranslate(n.translate);

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace kxdata {
@@ -99,15 +101,67 @@ bool Document::Parse(std::string_view text, const std::string& name, std::string
 }
 
 std::string Document::Error(const Line& line, const std::string& what) const {
-    return name_ + ":" + std::to_string(line.number) + ": " + what;
+    return name_ + ":" + std::to_string(line.number) + ": " + Printable(what, kMaxMessageBytes);
 }
 
+namespace {
+// Length of the valid UTF-8 sequence at text[i], 0 when the bytes there are not one
+// (overlong forms, surrogates and code points past U+10FFFF included).
+std::size_t utf8Length(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    if (c < 0x80) return 1;
+    std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    const unsigned char d = byte(i + 1);
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F))
+        return 0;
+    return n;
+}
+
+// Plain decimal text only: strtod and strtol would also take leading blanks, hex, "inf" and
+// stop at a NUL inside the field.
+bool decimalText(const std::string& field, const char* allowed) {
+    return !field.empty() && field.find_first_not_of(allowed) == std::string::npos;
+}
+}  // namespace
+
+std::size_t Utf8Length(std::string_view text, std::size_t i) { return i < text.size() ? utf8Length(text, i) : 0; }
+
+std::string Printable(std::string_view text, std::size_t maxBytes) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t n = utf8Length(text, i);
+        std::string piece;
+        if (n == 1 && c >= 0x20 && c != 0x7F) {
+            piece.assign(1, static_cast<char>(c));
+        } else if (n > 1) {
+            piece.assign(text.substr(i, n));
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            piece = buf;
+            n = 1;
+        }
+        if (out.size() + piece.size() > maxBytes) return out + "...";
+        out += piece;
+        i += n;
+    }
+    return out;
+}
+
+std::string Excerpt(std::string_view field) { return Printable(field, kMaxExcerptBytes); }
+
 bool ReadDouble(const std::string& field, double& out) {
-    if (field.empty() || field.size() > 64) return false;
+    if (field.size() > 64 || !decimalText(field, "0123456789+-.eE")) return false;
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(field.c_str(), &end);
-    if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+    if (end != field.c_str() + field.size() || errno == ERANGE || !std::isfinite(v)) return false;
     out = v;
     return true;
 }
@@ -123,11 +177,11 @@ bool ReadFloat(const std::string& field, float& out) {
 }
 
 bool ReadInt(const std::string& field, long min, long max, long& out) {
-    if (field.empty() || field.size() > 24) return false;
+    if (field.size() > 24 || !decimalText(field, "0123456789+-")) return false;
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(field.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < min || v > max) return false;
+    if (end != field.c_str() + field.size() || errno == ERANGE || v < min || v > max) return false;
     out = v;
     return true;
 }
@@ -167,7 +221,32 @@ void Writer::Comment(const std::string& text) {
     text_ += "# " + clean + "\n";
 }
 
+namespace {
+// Removes the temporary files of earlier saves of path ("path.tmp<pid>") whose process is
+// gone: a run killed during its save leaves one behind. A living process's file is its
+// save in progress and stays.
+void removeStaleTemporaries(const std::string& path) {
+    const std::filesystem::path target(path);
+    const std::string prefix = target.filename().string() + ".tmp";
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        long pid = 0;
+        if (digits.size() > 9 || !ReadInt(digits, 1, 999999999, pid) || digits[0] == '+' || digits[0] == '-') continue;
+        if (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
+}
+}  // namespace
+
 bool SaveAtomically(const std::string& path, const std::string& text, std::string& error) {
+    removeStaleTemporaries(path);
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) {

@@ -150,6 +150,8 @@ void stepBody(KxSpace& space, KxActor* a, KxDynBody& b, const NiPoint3& gravity,
     a->previousTranslation = a->GetTranslate();
     moveByWorld(a, pos - body.sphere.center);
     a->worldVelocity = dt > 0.0f ? (pos - body.sphere.center) / dt : NiPoint3::ZERO;
+    // A body's step is its actor's motion for the update, as a skill's move is.
+    a->motionVector = a->worldVelocity;
     b.velocity = vNew;
     if (hits > 0) b.impactVelocity = b.struckVelocity = vNew;
     for (int i = 0; i < hits; ++i) report(a, body.node, touched[i], sent);

@@ -86,7 +86,7 @@ std::vector<std::string> lineOf(const std::string& key, const Value& v) {
 bool applyLine(Store& st, const kxdata::Line& line, std::string& what) {
     const auto& f = line.fields;
     if (line.key() != "set") {
-        what = "\"set\" instead of \"" + line.key() + "\"";
+        what = "\"set\" instead of \"" + kxdata::Excerpt(line.key()) + "\"";
         return false;
     }
     if (f.size() < 2 || f[1].empty()) {
@@ -99,7 +99,7 @@ bool applyLine(Store& st, const kxdata::Line& line, std::string& what) {
     }
     const std::string& type = f[2];
     if (type != "b" && type != "i" && type != "f" && type != "s") {
-        what = "a type letter b, i, f or s instead of \"" + type + "\"";
+        what = "a type letter b, i, f or s instead of \"" + kxdata::Excerpt(type) + "\"";
         return false;
     }
     if (f.size() < 4) {
@@ -114,21 +114,21 @@ bool applyLine(Store& st, const kxdata::Line& line, std::string& what) {
     Value value;
     if (type == "b") {
         if (text != "0" && text != "1") {
-            what = "0 or 1 for a bool instead of \"" + text + "\"";
+            what = "0 or 1 for a bool instead of \"" + kxdata::Excerpt(text) + "\"";
             return false;
         }
         value = text == "1";
     } else if (type == "i") {
         long n;
         if (!kxdata::ReadInt(text, INT_MIN, INT_MAX, n)) {
-            what = "an integer from -2147483648 to 2147483647 instead of \"" + text + "\"";
+            what = "an integer from -2147483648 to 2147483647 instead of \"" + kxdata::Excerpt(text) + "\"";
             return false;
         }
         value = static_cast<int>(n);
     } else if (type == "f") {
         float x;
         if (!kxdata::ReadFloat(text, x)) {
-            what = "a finite float instead of \"" + text + "\"";
+            what = "a finite float instead of \"" + kxdata::Excerpt(text) + "\"";
             return false;
         }
         value = x;
@@ -249,7 +249,7 @@ bool KxInfo::Save(KxInfoStore store) {
     for (const auto& [key, value] : st.values) w.Add(lineOf(key, value));
     std::string error;
     if (!kxdata::SaveAtomically(st.file, w.Text(), error)) {
-        KxPlatformMessage("%s: %s", st.name, error.c_str());
+        KxPlatformFailure("%s: %s", st.name, error.c_str());
         return note(false);
     }
     return note(true);

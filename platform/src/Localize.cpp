@@ -27,7 +27,7 @@ bool applyLine(Language& l, const kxdata::Line& line, std::string& what) {
     const auto& f = line.fields;
     const bool isText = line.key() == "text";
     if (!isText && line.key() != "file") {
-        what = "\"text\" or \"file\" instead of \"" + line.key() + "\"";
+        what = "\"text\" or \"file\" instead of \"" + kxdata::Excerpt(line.key()) + "\"";
         return false;
     }
     if (f.size() < 2 || f[1].empty()) {

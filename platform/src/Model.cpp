@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -149,6 +150,7 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
                            std::string& error) {
     KxModel m;
     m.typeCode = typeCode;
+    std::map<std::string, int> depths;  // node name: nodes from the actor down to it
     for (const kxdata::Line& l : doc.Lines()) {
         const std::string& key = l.key();
         if (key == "class") {
@@ -170,20 +172,29 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
             }
             KxModelNode n;
             n.name = l.fields[1];
+            int nodeDepth = 1;
             if (l.fields[2] != "-") {
-                bool known = false;
-                for (const KxModelNode& prior : m.nodes) known = known || prior.name == l.fields[2];
-                if (!known) {
-                    error = doc.Error(l, "a parent node defined above (\"" + l.fields[2] + "\" is not)");
+                auto parent = depths.find(l.fields[2]);
+                if (parent == depths.end()) {
+                    error = doc.Error(l, "a parent node defined above (\"" + kxdata::Excerpt(l.fields[2]) + "\" is not)");
                     return false;
                 }
                 n.parent = l.fields[2];
+                nodeDepth = parent->second + 1;
             }
-            for (const KxModelNode& prior : m.nodes)
-                if (prior.name == n.name) {
-                    error = doc.Error(l, "a node name not used above (\"" + n.name + "\" is)");
-                    return false;
-                }
+            if (depths.count(n.name)) {
+                error = doc.Error(l, "a node name not used above (\"" + kxdata::Excerpt(n.name) + "\" is)");
+                return false;
+            }
+            if (m.nodes.size() >= kMaxNodes) {
+                error = doc.Error(l, "at most " + std::to_string(kMaxNodes) + " nodes in a model");
+                return false;
+            }
+            if (nodeDepth > kMaxNodeDepth) {
+                error = doc.Error(l, "nodes nested at most " + std::to_string(kMaxNodeDepth) + " deep");
+                return false;
+            }
+            depths.emplace(n.name, nodeDepth);
             std::size_t i = 3;
             while (i < l.size()) {
                 const std::string& f = l.fields[i];
@@ -252,7 +263,7 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
                     n.textureFrames = static_cast<int>(frames);
                     i += 2;
                 } else {
-                    error = doc.Error(l, "at, rotate, scale, sphere, box or texture (not \"" + f + "\")");
+                    error = doc.Error(l, "at, rotate, scale, sphere, box or texture (not \"" + kxdata::Excerpt(f) + "\")");
                     return false;
                 }
             }
@@ -272,12 +283,12 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
                 } else if (rate && i + 1 < l.size() && kxdata::ReadFloat(l.fields[i + 1], *rate)) {
                     ++i;
                 } else {
-                    error = doc.Error(l, "loop, speed V, turn T or rise U (not \"" + f + "\")");
+                    error = doc.Error(l, "loop, speed V, turn T or rise U (not \"" + kxdata::Excerpt(f) + "\")");
                     return false;
                 }
             }
             if (m.FindSkill(s.name.c_str())) {
-                error = doc.Error(l, "a skill name not used above (\"" + s.name + "\" is)");
+                error = doc.Error(l, "a skill name not used above (\"" + kxdata::Excerpt(s.name) + "\" is)");
                 return false;
             }
             m.skills.push_back(std::move(s));
@@ -302,7 +313,7 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
             if (!readTakeover(doc, l, m, error)) return false;
         } else {
             error = doc.Error(l, "class, behaviour, node, skill, key, attr, support, lever, slide or carry (not \"" +
-                                     key + "\")");
+                                     kxdata::Excerpt(key) + "\")");
             return false;
         }
     }
@@ -321,21 +332,28 @@ void KxModelLibrary::SetDirectory(const std::string& dir) {
 const std::string& KxModelLibrary::Directory() { return library().directory; }
 void KxModelLibrary::Clear() { library().models.clear(); }
 
-const KxModel* KxModelLibrary::Get(const std::string& typeCode, std::string& error) {
+const KxModel* KxModelLibrary::Get(const std::string& typeCode, std::string& error, bool* bad) {
+    if (bad) *bad = false;
     Library& lib = library();
     auto it = lib.models.find(typeCode);
     if (it != lib.models.end()) return it->second.get();
     if (!plainName(typeCode)) {
-        error = "\"" + typeCode + "\" is not a type code";
+        error = "\"" + kxdata::Excerpt(typeCode) + "\" is not a type code";
         return nullptr;
     }
     kxdata::Document doc;
     const std::string path = lib.directory + "/" + typeCode;
     if (!doc.Load(path, error)) {
-        error = "no model for the type code " + typeCode + " in " + lib.directory;
+        // A file that is there but unreadable or malformed keeps its own message and line.
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) error = "no model for the type code " + typeCode + " in " + lib.directory;
+        else if (bad) *bad = true;
         return nullptr;
     }
     auto model = std::make_unique<KxModel>();
-    if (!KxModel::FromDocument(doc, typeCode, *model, error)) return nullptr;
+    if (!KxModel::FromDocument(doc, typeCode, *model, error)) {
+        if (bad) *bad = true;
+        return nullptr;
+    }
     return lib.models.emplace(typeCode, std::move(model)).first->second.get();
 }

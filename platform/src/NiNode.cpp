@@ -134,10 +134,11 @@ void NiNode::AttachChild(NiAVObject* child, bool firstFreeSlot) {
     NiPointer<NiAVObject> keep(child);
     if (child->parent_) child->parent_->DetachChild(child);
     child->parent_ = this;
-    if (firstFreeSlot)
+    if (firstFreeSlot && emptySlots_ > 0)
         for (auto& slot : children_)
             if (!slot) {
                 slot = child;
+                --emptySlots_;
                 return;
             }
     children_.emplace_back(child);
@@ -149,6 +150,7 @@ NiPointer<NiAVObject> NiNode::DetachChild(NiAVObject* child) {
         if (slot.get() == child) {
             NiPointer<NiAVObject> out = slot;
             slot = nullptr;
+            ++emptySlots_;
             child->parent_ = nullptr;
             return out;
         }

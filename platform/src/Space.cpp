@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <sys/stat.h>
 
 #include "Internal.h"
@@ -59,9 +61,17 @@ KxSpace::~KxSpace() {
 }
 
 bool KxSpace::has(const KxActor* a) const {
-    for (const auto& x : actors_)
-        if (x == a) return true;
-    return false;
+    if (!a) return false;
+    const auto it = byName_.find(a->GetInstanceName());
+    return it != byName_.end() && std::find(it->second.begin(), it->second.end(), a) != it->second.end();
+}
+
+void KxSpace::unindex(const KxActor* a) {
+    const auto it = byName_.find(a->GetInstanceName());
+    if (it == byName_.end()) return;
+    std::vector<KxActor*>& same = it->second;
+    same.erase(std::remove(same.begin(), same.end(), a), same.end());
+    if (same.empty()) byName_.erase(it);
 }
 
 KxActor* KxSpace::GetNextActor(const NiRTTI* rtti, int& iterator) const {
@@ -75,6 +85,13 @@ KxActor* KxSpace::GetNextActor(const NiRTTI* rtti, int& iterator) const {
 
 KxActor* KxSpace::GetActor(const char* typeCode, const char* instanceName) const {
     if (!typeCode) return nullptr;
+    if (instanceName && *instanceName) {
+        const auto it = byName_.find(instanceName);
+        if (it == byName_.end()) return nullptr;
+        for (KxActor* a : it->second)
+            if (std::strcmp(a->GetTypeName(), typeCode) == 0) return a;
+        return nullptr;
+    }
     for (const auto& a : actors_)
         if (std::strcmp(a->GetTypeName(), typeCode) == 0 &&
             (!instanceName || !*instanceName || std::strcmp(a->GetInstanceName(), instanceName) == 0))
@@ -84,9 +101,8 @@ KxActor* KxSpace::GetActor(const char* typeCode, const char* instanceName) const
 
 KxActor* KxSpace::GetActorByInstanceName(const char* name) const {
     if (!name) return nullptr;
-    for (const auto& a : actors_)
-        if (std::strcmp(a->GetInstanceName(), name) == 0) return a;
-    return nullptr;
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second.front();
 }
 
 namespace {
@@ -136,7 +152,8 @@ KxActor* KxSpace::AddActor(const char* typeCode, const char* instanceName) {
 void KxSpace::InsertActor(KxActor* actor) {
     if (!actor || actor->IsRemoved() || has(actor)) return;
     actors_.emplace_back(actor);
-    if (actor->GetModel() && actor->GetModel()->cutter) ++cutters_;
+    if (actor->IsCutter()) ++cutters_;
+    byName_[actor->GetInstanceName()].push_back(actor);
     actor->space = this;
     if (!actor->GetParent()) AttachChild(actor);
     if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) {
@@ -163,7 +180,8 @@ void KxSpace::DelActor(KxActor* actor) {
     while (KxActor* sub = actor->GetNextSubActor(it)) sub->space = nullptr;
     if (NiNode* parent = actor->GetParent()) parent->DetachChild(actor);
     actors_.erase(std::remove(actors_.begin(), actors_.end(), actor), actors_.end());
-    if (actor->GetModel() && actor->GetModel()->cutter) --cutters_;
+    if (actor->IsCutter()) --cutters_;
+    unindex(actor);
     deleted_.erase(std::remove(deleted_.begin(), deleted_.end(), actor), deleted_.end());
     if (envActor == actor) {
         envActor = nullptr;
@@ -238,7 +256,8 @@ namespace {
 bool readLevel(const kxdata::Document& doc, PuzInfo& info, std::string& error) {
     info = PuzInfo();
     info.file = doc.Name();
-    std::set<std::string> names;
+    std::unordered_map<std::string, std::size_t> names;  // instance name: its record
+    names.reserve(doc.Lines().size() / 2);
     PuzActorRecord* open = nullptr;
     auto need = [&](const kxdata::Line& l, std::size_t n, const char* form) {
         if (l.size() == n) return true;
@@ -262,8 +281,8 @@ bool readLevel(const kxdata::Document& doc, PuzInfo& info, std::string& error) {
                     error = doc.Error(l, "actor TYPE INSTANCE [BEHAVIOUR]");
                     return false;
                 }
-                if (!names.insert(l.fields[2]).second) {
-                    error = doc.Error(l, "an instance name not used above (\"" + l.fields[2] + "\" is)");
+                if (!names.emplace(l.fields[2], info.actors.size()).second) {
+                    error = doc.Error(l, "an instance name not used above (\"" + kxdata::Excerpt(l.fields[2]) + "\" is)");
                     return false;
                 }
                 PuzActorRecord r;
@@ -288,7 +307,7 @@ bool readLevel(const kxdata::Document& doc, PuzInfo& info, std::string& error) {
                 for (std::size_t i = 7; i + 1 < l.size(); i += 2) c.attributes.emplace_back(l.fields[i], l.fields[i + 1]);
                 info.cameras.push_back(std::move(c));
             } else {
-                error = doc.Error(l, "space, option, actor or camera (not \"" + key + "\")");
+                error = doc.Error(l, "space, option, actor or camera (not \"" + kxdata::Excerpt(key) + "\")");
                 return false;
             }
             continue;
@@ -326,18 +345,21 @@ bool readLevel(const kxdata::Document& doc, PuzInfo& info, std::string& error) {
                 error = doc.Error(l, "carrier INSTANCE [NODE]");
                 return false;
             }
-            const PuzActorRecord* carrier = nullptr;
-            for (const PuzActorRecord& r : info.actors)
-                if (&r != open && r.instanceName == l.fields[1]) carrier = &r;
-            if (!carrier) {
-                error = doc.Error(l, "a carrier defined above (\"" + l.fields[1] + "\" is not)");
+            const auto found = names.find(l.fields[1]);
+            const PuzActorRecord* carrier = found == names.end() ? nullptr : &info.actors[found->second];
+            if (!carrier || carrier == open) {
+                error = doc.Error(l, "a carrier defined above (\"" + kxdata::Excerpt(l.fields[1]) + "\" is not)");
+                return false;
+            }
+            if (carrier->depth + 1 > KxSpace::kMaxCarrierDepth) {
+                error = doc.Error(l, "carriers stacked at most " + std::to_string(KxSpace::kMaxCarrierDepth) + " deep");
                 return false;
             }
             open->carrier = l.fields[1];
             open->carrierNode = l.size() == 3 ? l.fields[2] : "";
             open->depth = carrier->depth + 1;
         } else {
-            error = doc.Error(l, "at, rotate, scale, attr, carrier or end (not \"" + key + "\")");
+            error = doc.Error(l, "at, rotate, scale, attr, carrier or end (not \"" + kxdata::Excerpt(key) + "\")");
             return false;
         }
     }
@@ -370,13 +392,14 @@ KxActor* KxSpace::LoadPuzActor(PuzInfo& info, int index) {
     const PuzActorRecord& r = info.actors[index];
     const std::string where = info.file + ":" + std::to_string(r.line) + ": ";
     if (GetActorByInstanceName(r.instanceName.c_str())) {
-        fail(where + "an instance name not in the space (\"" + r.instanceName + "\" is)");
+        fail(where + "an instance name not in the space (\"" + kxdata::Excerpt(r.instanceName) + "\" is)");
         return nullptr;
     }
     std::string error;
-    const KxModel* model = KxModelLibrary::Get(r.typeCode, error);
+    bool badModel = false;
+    const KxModel* model = KxModelLibrary::Get(r.typeCode, error, &badModel);
     if (!model) {
-        fail(where + "a known type code: " + error);
+        fail(where + (badModel ? "a good model of " + kxdata::Excerpt(r.typeCode) + ": " : "a known type code: ") + error);
         return nullptr;
     }
     KxActor* carrier = nullptr;
@@ -384,14 +407,14 @@ KxActor* KxSpace::LoadPuzActor(PuzInfo& info, int index) {
     if (!r.carrier.empty()) {
         carrier = GetActorByInstanceName(r.carrier.c_str());
         if (!carrier) {
-            fail(where + "the carrier \"" + r.carrier + "\" in the space");
+            fail(where + "the carrier \"" + kxdata::Excerpt(r.carrier) + "\" in the space");
             return nullptr;
         }
         carrierNode = carrier;
         if (!r.carrierNode.empty()) {
             NiAVObject* n = carrier->GetObjectByName(r.carrierNode.c_str());
             if (!n || !n->IsKindOf(NiNode::m_RTTI)) {
-                fail(where + "a node \"" + r.carrierNode + "\" of " + r.carrier);
+                fail(where + "a node \"" + kxdata::Excerpt(r.carrierNode) + "\" of " + r.carrier);
                 return nullptr;
             }
             carrierNode = static_cast<NiNode*>(n);
@@ -406,7 +429,7 @@ KxActor* KxSpace::LoadPuzActor(PuzInfo& info, int index) {
     for (const auto& [name, value] : r.attributes) a->SetAttributeValue(name.c_str(), value, false);
     const std::string& behaviour = r.behaviour.empty() ? model->behaviour : r.behaviour;
     if (!giveBehaviour(a, behaviour)) {
-        fail(where + "a behaviour that a plug-in has (\"" + behaviour + "\" is not)");
+        fail(where + "a behaviour that a plug-in has (\"" + kxdata::Excerpt(behaviour) + "\" is not)");
         return nullptr;
     }
     if (carrier) {
@@ -513,11 +536,11 @@ int KxSpace::Save(KxSpace* space, const char* name, bool overwrite) {
         w.Add({"end"});
     };
     // Carriers before what they carry, so that the file loads back in one pass.
-    std::vector<KxActor*> done;
+    std::unordered_set<const KxActor*> done;
     std::function<void(KxActor*)> visit = [&](KxActor* a) {
-        if (std::find(done.begin(), done.end(), a) != done.end()) return;
+        if (done.count(a)) return;
         if (a->attachedTo && a->attachedTo->space == space) visit(a->attachedTo);
-        done.push_back(a);
+        done.insert(a);
         write(a);
     };
     for (const auto& a : space->actors_) visit(a);
@@ -574,6 +597,10 @@ void KxDirector::Reset() {
     floorHeight = -1000.0f;
     frameTime = 1.0f / 30.0f;
     exitRequested = false;
+    // A new game's camera starts where a first one does, not where the last game left it.
+    cameraPosition = NiPoint3::ZERO;
+    cameraRotation = NiMatrix3();
+    cameraVelocity = NiPoint3::ZERO;
     sceneRoot_ = new NiNode("SceneRoot");
     ResetView();
 }

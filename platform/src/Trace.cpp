@@ -30,12 +30,12 @@ void NoteDevice(const char* device, const char* name, const char* op, const std:
 }
 }  // namespace kxinternal
 
-void KxPlatformMessage(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+namespace {
+std::vector<std::string> g_failures;
+long g_failureCount = 0;
+constexpr std::size_t kKeptFailures = 200;
+
+void emitMessage(const char* text) {
     if (kxtrace::On()) {
         KxTraceRecord r{KxTraceKind::Message};
         r.text = text;
@@ -44,4 +44,34 @@ void KxPlatformMessage(const char* format, ...) {
         std::fprintf(stderr, "platform: %s\n", text);
     }
 }
+}  // namespace
+
+void KxPlatformMessage(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    emitMessage(text);
+}
+
+void KxPlatformFailure(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    emitMessage(text);
+    ++g_failureCount;
+    if (g_failures.size() < kKeptFailures) g_failures.emplace_back(text);
+}
+
+namespace kxfault {
+const std::vector<std::string>& Failures() { return g_failures; }
+long Count() { return g_failureCount; }
+void Clear() {
+    g_failures.clear();
+    g_failureCount = 0;
+}
+}  // namespace kxfault
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "data/DataFile.h"
@@ -170,7 +171,7 @@ bool applyLine(const kxdata::Line& line, KxUIButton*& lastButton, std::string& w
         lastButton->AddState({f[1], o.Get("text"), o.Get("image")});
         return true;
     }
-    what = "style, cursor, sound, group, button, member or state instead of \"" + key + "\"";
+    what = "style, cursor, sound, group, button, member or state instead of \"" + kxdata::Excerpt(key) + "\"";
     return false;
 }
 
@@ -576,6 +577,22 @@ void KxUIManager::RemoveCursor() {
 const char* KxUIManager::GetCursorName() { return layout().cursor.c_str(); }
 
 void KxUIManager::SetDirectory(const std::string& dir) { layout().directory = dir; }
+
+bool KxUIManager::LayoutHasButton(const char* name) {
+    if (!name || !*name) return false;
+    if (GetButton(name)) return true;
+    std::error_code ec;
+    const std::string dir = layout().directory.empty() ? "." : layout().directory;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        kxdata::Document doc;
+        std::string error;
+        if (!doc.Load(it->path().string(), error)) continue;
+        for (const kxdata::Line& line : doc.Lines())
+            if (line.key() == "button" && line.size() > 1 && line.fields[1] == name) return true;
+    }
+    return false;
+}
 const std::string& KxUIManager::Directory() { return layout().directory; }
 
 bool KxUIManager::PointAt(const char* name) {

@@ -327,6 +327,8 @@ bool w7022Done(R& r, B* b, int code);
 void w7022Launch(R& r, B* b);
 void beginRideW7027(R& r, B* b);
 void endRideW7027(R& r, B* b);
+// The teeter's throw of a rider from its launch vector, at least 270 fast (zero stays zero).
+NiPoint3 teeterThrow(const NiPoint3& launch);
 void w7027Launch(R& r, B* b);
 void beginRideW7057(R& r, B* b);
 void endRideW7057(R& r, B* b);

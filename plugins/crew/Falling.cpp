@@ -17,8 +17,10 @@ constexpr float kW7004FlipFactor = 1.5f;
 constexpr float kHipsProbeLift = 30.0f;    // the surface probe starts this far above the hips
 constexpr double kBehindLimit = -5.0;      // contacts further behind the sphere centre never count
 constexpr double kMovingAway = 0.7;        // the body leaves a contact when it moves this much away
-// The trampoline's net: a face this level, this far above the trampoline's origin.
-constexpr double kNetFace = 0.95, kNetHeight = 35.0;
+// The trampoline's net: a face this level, this far above the trampoline's origin. The band
+// is the trampoline's own (it bounces contacts within 0.98 of straight down): a steeper touch
+// of the net is an ordinary landing, not a wait for a bounce that never comes.
+constexpr double kNetFace = 0.98, kNetHeight = 35.0;
 // A teeter is landed on with a face this level, this deep on the sphere (of its radius).
 constexpr double kTeeterFace = 0.7, kTeeterDepth = 0.6;
 // A levitator or tile this far below the sphere centre (of its radius) is landed on.

@@ -1,6 +1,8 @@
 // After a fall or a knock: the good landing that runs on, and the two dead ends (a bad
 // landing, flattened) that announce the loss and leave the crew member seated.
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "CrewKit.h"
 #include "ni/NiPick.h"
@@ -79,17 +81,29 @@ void endGoodLanding(R& r, B* b) {
     stopSkill(self, r.landingGoodSkill);
     if (r.groundPick && self && self->space) r.groundPick->SetTarget(self->space);
     r.wantedBranch = "ToRun";
-    if (!self || !r.levitator || r.launchStyle.empty()) return;
+    // A style a levitator left during the fall is for this throw only: it never outlives it.
+    const std::string style = std::move(r.launchStyle);
+    r.launchStyle.clear();
+    if (!self || !r.levitator || style.empty()) {
+        r.levitator = nullptr;
+        return;
+    }
     const NiPoint3 d = self->GetWorldTranslate() - r.levitator->GetWorldTranslate();
     const double k = d * forwardAxis(self);
     const double side = intoFrameOf(self->GetWorldRotate(), d).x;
     if (std::fabs(side) < kLevitatorSide && static_cast<double>(d * NiPoint3::UNIT_Z) > 0.0 && k < kLevitatorReach &&
-        k > 0.0)
+        k > 0.0) {
         r.wantedBranch = "ToFallingChoice";
+        r.launchStyle = style;
+    }
     r.levitator = nullptr;
 }
 
-void beginBadLanding(R& r, B* b) { knockDown(r, b, r.landingBadSkill, "landing_bad"); }
+void beginBadLanding(R& r, B* b) {
+    r.launchStyle.clear();  // a levitator's throw is not taken up from a bad landing
+    r.levitator = nullptr;
+    knockDown(r, b, r.landingBadSkill, "landing_bad");
+}
 void endBadLanding(R& r, B* b) { endKnockDown(b, r.landingBadSkill, r.landingBadSeatedSkill); }
 bool badLandingDone(R& r, B* b, int code) { return code != kx::EV_ACTIVITY_DONE || isActivity(b, r.landingBadSkill); }
 void sitDownAfterBadLanding(R& r, B* b) { sitDown(b, r.landingBadSkill, r.landingBadSeatedSkill); }

@@ -15,6 +15,10 @@ namespace crew {
 namespace {
 constexpr const char* kTurboTube = "W7184";
 constexpr const char* kLevitator = "W7177";
+constexpr const char* kTeeter = "W7027";
+constexpr const char* kRopeTeeter = "W7206";
+// The teeter propels what landed on its rising end with its launch taken this many times.
+constexpr float kTeeterPropelFactor = 360.0f;
 constexpr const char* kRopeCrew = "R4416";  // the crew member that carries a rope end
 constexpr const char* kRopeEndNode = "RopeConn1";
 constexpr const char* kMainSpace = "MainSpace";
@@ -45,11 +49,16 @@ bool propelGuard(R& r, B* b, int code) {
     return true;
 }
 
+// A teeter's propel is its launch taken 360 times over; the crew member takes it as the
+// teeter's throw of a rider (on a velocity's scale), not as a velocity of its own.
 void propelAction(R& r, B* b) {
     const auto* e = eventAs<KxHitEvent>(b);
     if (!e) return;
-    if (e->GetActor() && sameCodeAnyCase(e->GetActor()->GetTypeName(), kTurboTube)) r.launchStyle = "turbo";
-    r.launchVector = e->GetPoint();
+    KxActor* sender = e->GetActor();
+    if (sender && sameCodeAnyCase(sender->GetTypeName(), kTurboTube)) r.launchStyle = "turbo";
+    const bool teeter = sender && (sameCodeAnyCase(sender->GetTypeName(), kTeeter) ||
+                                   sameCodeAnyCase(sender->GetTypeName(), kRopeTeeter));
+    r.launchVector = teeter ? teeterThrow(e->GetPoint() * (1.0f / kTeeterPropelFactor)) : e->GetPoint();
     r.wantedBranch = "ToFallingChoice";
 }
 
@@ -90,6 +99,10 @@ void goalAction(R& r, B*) { r.puzzleSolved = true; }
 
 void resetAction(R& r, B* b) {
     KxActor* self = b->getActor();
+    // Leaving the lever keeps it at the grip; Stop lets it go, so that it is put back where
+    // it stood before Go.
+    if (self && r.lever && self->attachedTo == r.lever) r.lever->DetachActor(self);
+    r.lever = nullptr;
     r.launchStyle.clear();
     r.goActive = r.crewLost = r.onFeet = r.atRestPose = r.puzzleSolved = false;
     if (self && sameCode(self->GetTypeName(), kRopeCrew)) self->SetAttribute(KxRopeLogic::END_NAME, kRopeEndNode, true);

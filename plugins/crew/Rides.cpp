@@ -213,12 +213,16 @@ void w7022Launch(R& r, B* b) {
 void beginRideW7027(R& r, B* b) { startSkill(b->getActor(), r.w7027Rest, "w7027_at_rest", kHeld); }
 void endRideW7027(R& r, B* b) { stopSkill(b->getActor(), r.w7027Rest); }
 // The teeter's throw, at least 270 fast in any direction (a zero throw stays zero).
-void w7027Launch(R& r, B* b) {
-    const auto* e = eventAs<KxHitEvent>(b);
-    NiPoint3 v = e ? e->GetPoint() * kW7027Scale : NiPoint3::ZERO;
+NiPoint3 teeterThrow(const NiPoint3& launch) {
+    NiPoint3 v = launch * kW7027Scale;
     const float speed = v.Length();
     if (speed < kW7027Least && speed != 0.0f) v = v * (kW7027Least / speed);
-    leaveFalling(r, v, "w7027_launch");
+    return v;
+}
+
+void w7027Launch(R& r, B* b) {
+    const auto* e = eventAs<KxHitEvent>(b);
+    leaveFalling(r, e ? teeterThrow(e->GetPoint()) : NiPoint3::ZERO, "w7027_launch");
 }
 
 // ---------------------------------------------------------------- W7057

@@ -1,5 +1,7 @@
 // Two ways another actor carries the running crew member along: a slide, and the villain's
 // stairs (six alternating steps down or up).
+#include <algorithm>
+
 #include "CrewKit.h"
 #include "stagecore/KxSpace.h"
 
@@ -15,7 +17,7 @@ constexpr float kSlideAhead = 30.0f, kSlideDrop = 30.0f, kSlideRadius = 9.0f;
 constexpr double kFlatFace = 0.95;
 // Tumbling off: along the face, up and sideways.
 constexpr float kTumbleAlong = 80.0f, kTumbleUp = 30.0f, kTumbleSide = 75.0f;
-// At the end of the slide: ground this close below the hips is flat ground to step off on.
+// At the end of the slide: ground this close below the feet is flat ground to step off on.
 constexpr float kSlideEndDrop = 8.0f, kSlideEndRadius = 10.0f;
 constexpr float kSlideEndPush = 30.0f;
 // A stair node this high is walked down from.
@@ -85,9 +87,13 @@ bool slideDone(R& r, B* b, int code) {
     }
     stopSkill(self, r.slidingSkill);
     if (self && self->space && r.hipsNode) {
+        // The probe runs from the hips down until its sphere reaches kSlideEndDrop below the
+        // feet, wherever the model's hips stand.
         const NiPoint3 hips = r.hipsNode->GetWorldTranslate();
+        const float hipsHeight = (hips - self->GetWorldTranslate()) * NiPoint3::UNIT_Z;
+        const float reach = std::max(hipsHeight + kSlideEndDrop - kSlideEndRadius, kSlideEndDrop);
         SegmentHit ground;
-        const bool found = segmentTest(self, hips, hips - NiPoint3::UNIT_Z * kSlideEndDrop, kSlideEndRadius, ground);
+        const bool found = segmentTest(self, hips, hips - NiPoint3::UNIT_Z * reach, kSlideEndRadius, ground);
         if (!found || static_cast<double>(ground.normal * NiPoint3::UNIT_Z) < kFlatFace) {
             r.wantedBranch = "ToFallingChoice";
             r.launchStyle = "off slide fall";

@@ -9,6 +9,7 @@
 #include "host/PluginLibrary.h"
 #include "ni/NiRefObject.h"
 
+class KxActor;
 class KxSpace;
 
 namespace host {
@@ -76,6 +77,14 @@ public:
     // gets the framework's load request (18) to every actor once its actors have started.
     bool LoadLevel(const std::string& path, std::string& error);
     bool LoadScript(const std::string& path, std::string& error);
+    // After LoadLevel, before the run: false with "script:line: what was expected" for a line
+    // that names a button no layout of the interface has, or an actor ("*" aside) that is in
+    // no space and in no level of the level directory.
+    bool CheckScript(std::string& error) const;
+    // The script lines that found their target missing when their time came ("script:line:
+    // the button X on the screen", "... the actor X in a space"), in order; the host fails
+    // the run for them.
+    const std::vector<std::string>& ScriptFaults() const { return scriptFaults_; }
     // Runs the updates until they are done or the game asks to exit (the director's
     // exitRequested); false when the event queue looped (message in error). The trace's
     // "run ended" line says which.
@@ -107,6 +116,10 @@ public:
 private:
     void runScriptUntil(float time);
     void takeShotsUntil(double time);
+    void scriptFault(const ScriptEntry& e, const std::string& what);
+    KxActor* findActor(const std::string& name) const;
+    std::string scriptName_;
+    std::vector<std::string> scriptFaults_;
     GameOptions options_;
     PluginSet plugins_;
     NiPointer<KxSpace> space_;

@@ -38,7 +38,17 @@ private:
     std::vector<Line> lines_;
 };
 
-// Typed fields: false for text that is not wholly a number of the type, or out of range.
+// Messages quote data as printable text: control bytes and bytes that are not UTF-8 show as
+// \xNN, and a text longer than maxBytes is cut (at a character) and ends in "...". A quoted
+// field is an excerpt of at most kMaxExcerptBytes; a whole message at most kMaxMessageBytes.
+constexpr std::size_t kMaxExcerptBytes = 48;
+constexpr std::size_t kMaxMessageBytes = 400;
+std::string Printable(std::string_view text, std::size_t maxBytes);
+std::string Excerpt(std::string_view field);
+// The length of the valid UTF-8 character at text[i]; 0 when the bytes there are not one.
+std::size_t Utf8Length(std::string_view text, std::size_t i);
+
+// Typed fields: false for text that is not wholly a decimal number of the type, or out of range.
 // Floats must be finite.
 bool ReadFloat(const std::string& field, float& out);
 bool ReadDouble(const std::string& field, double& out);
@@ -61,7 +71,8 @@ std::string Quote(const std::string& field);
 std::string FormatFloat(float v);
 
 // Writes text to a temporary file beside path, then renames it over path: a failed save
-// leaves the existing file as it was. False with a message.
+// leaves the existing file as it was. The temporary files that killed runs left beside path
+// are removed first. False with a message.
 bool SaveAtomically(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace kxdata

@@ -34,4 +34,7 @@ private:
     void GrowBound(NiBound& bound, bool& any) const override;
 
     std::vector<NiPointer<NiAVObject>> children_;
+    // How many slots are empty: with none, an attach appends without looking, so that a space
+    // of many actors fills in linear time.
+    unsigned emptySlots_ = 0;
 };

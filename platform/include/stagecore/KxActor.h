@@ -141,6 +141,8 @@ public:
     // Builds the actor's nodes, skill table and default attributes from its model.
     void ApplyModel(const KxModel& model);
     const KxModel* GetModel() const { return model_; }
+    // Its model makes a cutting edge (kept here: the model library may be cleared first).
+    bool IsCutter() const { return cutter_; }
     // The actor owns its behaviour objects from here until RemoveBehaviors.
     void AddBehavior(KxBehavior* b);
     int GetNumBehaviors() const { return static_cast<int>(behaviours_.size()); }
@@ -164,7 +166,7 @@ public:
     unsigned char frameworkFlag = 0;
     unsigned char& unitFlag = frameworkFlag;  // the same byte under its other name
     NiPoint3 previousTranslation;  // local translation before the latest motion step
-    NiPoint3 motionVector;         // world displacement per second of this update's motion step; zero without one
+    NiPoint3 motionVector;         // world displacement per second of this update's skill move or body step; zero without one
     // Local points that must each rest on another actor for the actor to stand (its model's).
     std::vector<NiPoint3> supportPoints;
 
@@ -179,7 +181,8 @@ private:
     std::vector<KxEventRef> pending_;
     std::uint64_t serial_;
     KxActorCollision* collision_ = nullptr;
-    KxActor* seat_ = nullptr;  // not counted: the seat forgets its riders when it goes
+    KxActor* seat_ = nullptr;
+    bool cutter_ = false;  // not counted: the seat forgets its riders when it goes
     void ReleaseCollision();  // the destructor's part in Collision.cpp
     void StopActivity(KxSkill* activity);  // one taken out of activities_
     bool started_ = false;

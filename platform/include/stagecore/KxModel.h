@@ -16,7 +16,9 @@
 //   slide chute                     #   lever NODE, slide NODE or carry NODE SECONDS (one a
 //   carry drop 1.5                  #   model; KxTakeover.h tells the events they raise)
 //
-// A node's parent is "-" (the actor) or a node defined above.
+// A node's parent is "-" (the actor) or a node defined above. A model has at most
+// KxModel::kMaxNodes nodes, nested at most KxModel::kMaxNodeDepth deep (a node on the actor
+// is at depth 1), so that every walk over an actor's nodes stays shallow.
 //
 // A skill moves its actor in the actor's own frame while its clip plays: speed units per
 // second forward (-Y), turn radians per second about its up axis (+Z), rise units per second
@@ -60,6 +62,9 @@ struct KxModelTakeover {
 };
 
 struct KxModel {
+    static constexpr std::size_t kMaxNodes = 1024;
+    static constexpr int kMaxNodeDepth = 32;
+
     std::string typeCode;
     std::string actorClass = "actor";
     std::string behaviour;
@@ -88,7 +93,9 @@ public:
     static const std::string& Directory();
     // The model of a type code, read once and kept; null with a message when the file is
     // missing or bad. The type code must be a plain name (no path separators).
-    static const KxModel* Get(const std::string& typeCode, std::string& error);
+    // bad (when given) tells a model file that exists but is refused from a missing one; the
+    // refused file's message keeps its own "file:line: what was expected".
+    static const KxModel* Get(const std::string& typeCode, std::string& error, bool* bad = nullptr);
     // Forgets every model read.
     static void Clear();
 };

@@ -13,8 +13,12 @@
 //   end
 //   camera 250 -450 300 20 -60 20         # a camera station: where it stands, the point it
 //                                         #   looks at (up is +Z), then NAME VALUE pairs
+//
+// Carriers stack at most KxSpace::kMaxCarrierDepth deep (an actor on an actor on ...), so that
+// with the models' own limit every walk down the scene stays shallow.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,6 +67,7 @@ class KxSpace : public NiNode {
 public:
     static const NiRTTI m_RTTI;
     const NiRTTI* GetRTTI() const override { return &m_RTTI; }
+    static constexpr int kMaxCarrierDepth = 32;
 
     KxSpace();
     ~KxSpace() override;
@@ -177,7 +182,11 @@ private:
     bool envUseTextures_ = true;
     bool has(const KxActor* a) const;
     int cutters_ = 0;
+    void unindex(const KxActor* a);
     std::vector<NiPointer<KxActor>> actors_;
+    // Instance name: the space's actors of that name in the order they came (names are
+    // unique but for actors put in by hand), so that lookups stay constant as levels grow.
+    std::unordered_map<std::string, std::vector<KxActor*>> byName_;
     std::vector<NiPointer<KxActor>> deleted_;
     std::vector<std::pair<std::string, std::string>> options_;
 };

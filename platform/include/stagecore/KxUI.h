@@ -305,6 +305,9 @@ public:
     // --- framework side ---
     static void SetDirectory(const std::string& dir);
     static const std::string& Directory();
+    // True when a layout file of the directory (any file in it) defines a button of the name,
+    // whether or not a plug-in has loaded that layout yet.
+    static bool LayoutHasButton(const char* name);
     // Puts the pointer on the named button (its centre) without an event; false with a
     // message when there is no such button.
     static bool PointAt(const char* name);

@@ -42,7 +42,7 @@ constexpr std::size_t kPortalTargetAt = 7;
 constexpr float kMessageWidth = 0.8f;
 
 // The platform tells what was wrong with a level file, with its line; the game goes on.
-void reportLevelError() { KxPlatformMessage("%s", KxSpace::LastError().c_str()); }
+void reportLevelError() { KxPlatformFailure("%s", KxSpace::LastError().c_str()); }
 
 bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 

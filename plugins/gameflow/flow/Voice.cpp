@@ -17,12 +17,15 @@ namespace gameflow {
 
 namespace {
 
-constexpr float kNoHeldVoiceGain = 42.0f;
+// Below this level a voice that must be heard plays at the raised level.
+constexpr float kAudibleVoiceGain = 0.2f;
+constexpr float kRaisedVoiceGain = 0.5f;
 
 NiPointer<NiA3dSource> currentVoice;
 std::string voiceSpeakerName;
+// The player's level, the one Options shows and saves; a raise never writes it.
 float voiceGain = 1.0f;
-float savedVoiceGain = kNoHeldVoiceGain;
+bool voiceRaised = false;
 NiPointer<NiA3dSource> ambientSource;
 float ambientGain = 1.0f;
 
@@ -73,9 +76,9 @@ void unloadStreamSource(NiPointer<NiA3dSource>& source, bool dereference) {
 
 bool playVoice(const std::string& cue, const std::string& speaker) {
     stopVoice();
-    if (voiceGain > 0.0f) {
+    if (const float gain = playingVoiceGain(); gain > 0.0f) {
         const std::string file = Localize::FileName(cue.c_str());
-        if (!file.empty()) currentVoice = loadStreamSource(file, voiceGain, false, 0);
+        if (!file.empty()) currentVoice = loadStreamSource(file, gain, false, 0);
     }
     if (!currentVoice) return false;
     duckMusic();
@@ -98,26 +101,29 @@ bool isVoicePlaying() { return Sound_IsPlaying(currentVoice); }
 
 float getVoiceGain() { return voiceGain; }
 
-void setVoiceGain(float gain) {
-    voiceGain = gain;
+float playingVoiceGain() { return voiceRaised && voiceGain < kAudibleVoiceGain ? kRaisedVoiceGain : voiceGain; }
+
+namespace {
+
+void applyVoiceGain() {
     if (!currentVoice) return;
+    const float gain = playingVoiceGain();
     if (gain <= 0.0f) stopVoice();
     else currentVoice->SetGain(gain);
 }
 
+}  // namespace
+
+void setVoiceGain(float gain) {
+    voiceGain = gain;
+    applyVoiceGain();
+}
+
+// Every briefing page asks again; the raise is one until it is let go, and the player's
+// level underneath is never touched, so Options saves that one.
 void setVoiceAudible(bool on) {
-    if (on) {
-        // A level already held stays: every briefing page asks again, and the level to put
-        // back is the one from before the first.
-        if (savedVoiceGain != kNoHeldVoiceGain) return;
-        if (voiceGain < 0.2f) {
-            savedVoiceGain = voiceGain;
-            setVoiceGain(0.5f);
-        }
-        return;
-    }
-    if (savedVoiceGain != kNoHeldVoiceGain) setVoiceGain(savedVoiceGain);
-    savedVoiceGain = kNoHeldVoiceGain;
+    voiceRaised = on;
+    applyVoiceGain();
 }
 
 void startAmbientSound() {

@@ -13,11 +13,14 @@ namespace gameflow {
 bool playVoice(const std::string& cue, const std::string& speaker);
 void stopVoice();
 bool isVoicePlaying();
+// The player's level (Options shows and saves it).
 float getVoiceGain();
 void setVoiceGain(float gain);
-// While a training or a briefing must be heard, a voice level below 0.2 is raised to 0.5;
-// false puts the held level back.
+// While a training or a briefing must be heard, a voice plays at 0.5 when the player's
+// level is below 0.2; false lets go of the raise. The player's level stays as it was.
 void setVoiceAudible(bool on);
+// The level a voice plays at now (the player's, or raised).
+float playingVoiceGain();
 // The looping ambient sound named by the space's option "AmbientSound" ("file;gain").
 void startAmbientSound();
 void stopAmbientSound();

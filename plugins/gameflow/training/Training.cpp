@@ -88,22 +88,29 @@ bool hasAttribute(const KxActor* actor, const char* name) {
     return actor && name && actor->GetAttribute(name, value);
 }
 
+// The panel's Go/Stop light: its first look (the Go look), dark, its second look (the
+// look of a running puzzle).
+constexpr int kGoStopFirstLook = 0;
+constexpr int kGoStopDark = 1;
+constexpr int kGoStopSecondLook = 2;
+
 // The blinking light's look by its first letter: lit, or dark for the end of the period.
 void showLight(char letter, bool lit) {
     if (!controlPanel) return;
     if (letter == 'M') controlPanel->setMenuLight(lit ? 2 : 0);
-    else if (!lit) controlPanel->setGoStopLight(0);
-    else if (letter == 'G') controlPanel->setGoStopLight(1);
-    else if (letter == 'S') controlPanel->setGoStopLight(2);
+    else if (!lit) controlPanel->setGoStopLight(kGoStopDark);
+    else if (letter == 'G') controlPanel->setGoStopLight(kGoStopFirstLook);
+    else if (letter == 'S') controlPanel->setGoStopLight(kGoStopSecondLook);
 }
 
-// The light's resting piece once it stops blinking.
+// The light's resting piece once it stops blinking: after Go the running look, after Stop
+// the Go look.
 void restLight(char letter) {
     if (!controlPanel) return;
     switch (letter) {
     case 'M': controlPanel->setMenuLight(1); break;
-    case 'G': controlPanel->setGoStopLight(2); break;
-    case 'S': controlPanel->setGoStopLight(1); break;
+    case 'G': controlPanel->setGoStopLight(kGoStopSecondLook); break;
+    case 'S': controlPanel->setGoStopLight(kGoStopFirstLook); break;
     default: break;
     }
 }
@@ -146,6 +153,8 @@ void blinkUpdate() {
 
 void setButtonBlink(const char* name, bool on) {
     if (on) {
+        // The button that pulsed before is left whole, not faded where the pulse stopped.
+        if (blinkButton) blinkButton->SetAlpha(1.0f);
         blinkButton = name ? KxUIManager::GetButton(name) : nullptr;
         blinkStartTime = clockNow();
         return;

@@ -46,8 +46,9 @@ void releaseTrainingHelper();
 // marked actors follow one phase.
 void blinkUpdate();
 
-// The UI button of that name pulses from now on (none when the UI lacks it); off lets go of
-// the pulsing button at full alpha, whatever the name. A pulse on restarts the phase.
+// The UI button of that name pulses from now on (none when the UI lacks it); the button
+// that pulsed before goes back to full alpha. Off lets go of the pulsing button at full
+// alpha, whatever the name. A pulse on restarts the phase.
 void setButtonBlink(const char* name, bool on);
 // "Menu", "Go" or "Stop" (by the first letter) blinks from the next poll; off puts the light
 // on its resting piece.

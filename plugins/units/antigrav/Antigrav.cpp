@@ -204,6 +204,21 @@ void forgetCord(Record& r, KxBehavior* b) {
 
 void reset(Record& r, KxBehavior* b) { units::stopSkillIn(b->getActor(), r.blueLightActivity); }
 
+// The device itself removed while its field is on: every lifted body is put down, as when
+// the field goes off, so that none keeps its force.
+bool selfRemoved(Record&, KxBehavior* b, int code) {
+    if (code != EV_ACTOR_REMOVED) return true;
+    return b->getActor() && units::eventActor(b->getEvent()) == b->getActor();
+}
+
+// The device has left its space by now: each body is reached through its own.
+void setDownAll(Record& r, KxBehavior*) {
+    for (const NiPointer<KxActor>& a : r.levitated)
+        if (KxDynWorld* world = a && a->space ? a->GetDynWorld(true) : nullptr)
+            push(a->GetDynBody(false), world->gravity, kSetDownWeights);
+    r.levitated.clear();
+}
+
 // Not in the device's own protocol: a lifted actor that is removed leaves the list at once.
 void forgetLifted(Record& r, KxBehavior* b) {
     if (auto listed = findLifted(r.levitated, units::eventActor(b->getEvent())); listed != r.levitated.end())
@@ -242,6 +257,7 @@ const frame::Layout<Record> kDeviceLayout{
         {"MainState",         {EV_CORD_DETACHED},    nullptr,       forgetCord,   "PowerEntry",      frame::Reentry},
         {"MainState",         {EV_CORD_POWER},       nullptr,       nullptr,      "PowerEntry",      frame::Reentry},
         {"MainState",         {EV_RESET},            nullptr,       reset,        "SetupEntry",      frame::Reentry},
+        {"MainState",         {EV_ACTOR_REMOVED},    selfRemoved,   setDownAll,   "MainState",       frame::Internal},
         {"MainState",         {EV_ACTOR_REMOVED},    liftedRemoved, forgetLifted, "MainState",       frame::Internal},
         // taken when passed
         {"SetupEntry",        {},                    nullptr,       nullptr,      "SetupChoice"},

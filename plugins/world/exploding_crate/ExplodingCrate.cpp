@@ -45,7 +45,7 @@ void explodeNearbyUnits(KxActor* self) {
     const NiPoint3 at = self->GetWorldTranslate();
     int it = 0;
     while (KxActor* unit = self->space->GetNextActor(&KxUnit::m_RTTI, it)) {
-        const NiPoint3 d = at - unit->GetWorldTranslate();
+        const NiPoint3 d = unit->GetWorldTranslate() - at;
         if (!(d.SqrLength() < kBlastReachSq)) continue;
         NiPoint3 v = d + NiPoint3::UNIT_Z * kBlastLift;
         v = v.Length() > kShortestBlast ? v.UnitVector() : NiPoint3::ZERO;

@@ -120,8 +120,16 @@ void initVillain(R& r, B* b) {
     if (villain) villain->frameworkFlag = 1;
 }
 
-const char* chooseStart(R& r, B*) { return r.levelType == kSeatedLevel ? "ToM3100Start" : "ToNormalStart"; }
-const char* chooseReset(R& r, B*) { return r.levelType == kSeatedLevel ? "ToM3100" : "ToPace"; }
+// The environment may be loaded after the villain: the level's kind is read again once the
+// level stands, on the first poll and on every later choice.
+int readLevelKind(R& r, B* b) {
+    KxActor* villain = self(b);
+    if (villain && villain->space && villain->space->envActor) r.levelType = levelKind(villain->space);
+    return r.levelType;
+}
+
+const char* chooseStart(R& r, B* b) { return readLevelKind(r, b) == kSeatedLevel ? "ToM3100Start" : "ToNormalStart"; }
+const char* chooseReset(R& r, B* b) { return readLevelKind(r, b) == kSeatedLevel ? "ToM3100" : "ToPace"; }
 
 // ---------------------------------------------------------------- the pose
 
@@ -291,7 +299,7 @@ void pacingStep(R& r, B* b) {
     }
 }
 
-bool inLosingLevel(R& r, B*, int code) { return code != EV_GOAL || r.levelType == kLosingLevel; }
+bool inLosingLevel(R& r, B* b, int code) { return code != EV_GOAL || readLevelKind(r, b) == kLosingLevel; }
 
 // ---------------------------------------------------------------- the defeat
 

@@ -1,0 +1,150 @@
+// What loading a level costs as it grows: a generated level of 1,000, 10,000 and 100,000
+// actors is read and built into a space (the file read, each actor made from its model, half
+// of them carried by the one before, then the space's update and the queue drained). After
+// the cases it checks that ten times the actors cost at most eleven times the time, and that
+// 100,000 actors load in under two seconds. Each size is loaded once untimed first.
+//
+//   load_bench [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ni/NiRefObject.h"
+#include "stagecore/KxEventManager.h"
+#include "stagecore/KxModel.h"
+#include "stagecore/KxSpace.h"
+
+namespace bench {
+namespace {
+
+constexpr double kScalingLimit = 11.0;
+constexpr long kLargest = 100000;
+constexpr double kLargestLimitSeconds = 2.0;
+
+// Writes the level of n actors: units with a position and an attribute, each followed by a
+// probe it carries. No behaviours: the cost measured is the platform's.
+std::string writeLevel(long n) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("kx-load-bench-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".lvl"))
+                                 .string();
+    std::ofstream level(path);
+    level << "space Bench\n";
+    for (long i = 0; i < n; ++i) {
+        if (i % 2 == 0) {
+            level << "actor TESTUNIT u" << i << " -\n  at " << i % 1000 << " " << i / 1000 << " 0\n"
+                  << "  attr Label s unit" << i << "\nend\n";
+        } else {
+            level << "actor TESTPROBE p" << i << " -\n  carrier u" << i - 1 << "\nend\n";
+        }
+    }
+    return path;
+}
+
+// Reads and builds the level; false with a message.
+bool load(const std::string& path, NiPointer<KxSpace>& space, std::string& error) {
+    PuzInfo info;
+    if (KxSpace::ReadPuzInfoFile(path, info) != 0) {
+        error = KxSpace::LastError();
+        return false;
+    }
+    space = new KxSpace();
+    space->LoadPuzMisc(info);
+    for (int i = 0; i < static_cast<int>(info.actors.size()); ++i)
+        if (!space->LoadPuzActor(info, i)) {
+            error = KxSpace::LastError();
+            return false;
+        }
+    space->Update();
+    if (!KxEventManager::Drain()) {
+        error = KxEventManager::OverflowMessage();
+        return false;
+    }
+    return true;
+}
+
+void BM_LoadLevel(benchmark::State& state) {
+    const long actors = state.range(0);
+    KxModelLibrary::SetDirectory(std::string(KX_DATA_DIR) + "/models");
+    const std::string path = writeLevel(actors);
+    std::string error;
+    {
+        // One load before the timed ones, so that every size is measured with the memory the
+        // process already has rather than the first touch of fresh pages.
+        NiPointer<KxSpace> warm;
+        if (!load(path, warm, error)) state.SkipWithError(error.c_str());
+        warm = nullptr;
+        KxEventManager::Clear();
+    }
+    for (auto _ : state) {
+        NiPointer<KxSpace> space;
+        if (!load(path, space, error)) break;
+        state.PauseTiming();
+        if (space->GetNumActors() != actors) error = std::to_string(space->GetNumActors()) + " actors were built";
+        space = nullptr;  // the actors go with the space
+        KxEventManager::Clear();
+        state.ResumeTiming();
+        if (!error.empty()) break;
+    }
+    std::remove(path.c_str());
+    if (!error.empty()) state.SkipWithError(error.c_str());
+    state.SetItemsProcessed(state.iterations() * actors);
+}
+BENCHMARK(BM_LoadLevel)->Arg(1000)->Arg(10000)->Arg(kLargest)->Unit(benchmark::kMillisecond);
+
+// The console report, keeping each size's time per load for the checks.
+class ScalingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0) {
+                // Processor time: on a busy machine the wall clock measures the neighbours too.
+                const double t = r.cpu_accumulated_time / static_cast<double>(r.iterations);
+                auto [it, added] = seconds.emplace(std::atol(r.run_name.args.c_str()), t);
+                if (!added && t < it->second) it->second = t;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<long, double> seconds;  // actors -> seconds per load, the fastest repetition
+};
+
+bool check(const std::map<long, double>& seconds) {
+    bool ok = !seconds.empty();
+    for (const auto& [actors, t] : seconds) {
+        auto next = seconds.find(actors * 10);
+        if (next == seconds.end() || t <= 0.0) continue;
+        const double ratio = next->second / t;
+        const bool within = ratio <= kScalingLimit;
+        std::printf("%ld -> %ld actors: %.2fx the time per load (%.2f -> %.2f us per actor), %s %.0fx\n", actors,
+                    next->first, ratio, t * 1e6 / actors, next->second * 1e6 / next->first,
+                    within ? "within" : "OVER", kScalingLimit);
+        ok = ok && within;
+    }
+    auto largest = seconds.find(kLargest);
+    if (largest != seconds.end()) {
+        const bool within = largest->second < kLargestLimitSeconds;
+        std::printf("%ld actors load in %.3f s, %s %.0f s\n", kLargest, largest->second, within ? "within" : "OVER",
+                    kLargestLimitSeconds);
+        ok = ok && within;
+    }
+    return ok;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::ScalingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return bench::check(reporter.seconds) ? 0 : 1;
+}
