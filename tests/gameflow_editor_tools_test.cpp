@@ -299,7 +299,7 @@ TEST_F(EditorTools, AStepThatFindsNoPlaceLeavesTheUnitWhereItIs) {
 }
 
 TEST_F(EditorTools, ReleasedOverTheToolboxTheUnitGoesBackIntoIt) {
-    KxInfo::Set(ConfigState, "CategoryUnitFile", scratchFile("units.txt", "TESTBLOCK 0 Block\nW7023 0\n").c_str());
+    KxInfo::Set(ConfigState, "CategoryUnitFile", scratchFile("units.txt", "TESTBLOCK\t0\tBlock\nW7023\t0\n").c_str());
     startDragLevel();
     ASSERT_TRUE(toolBox);
     toolBox->buildToolBox(nullptr);
@@ -390,24 +390,28 @@ TEST_F(EditorTools, TheUnitFileFillsTheCategoriesAndDisplayNames) {
                                          "# a comment\n"
                                          "\n"
                                          "  W7027\t3\tSeesaw\t7\n"
-                                         "w7023 3 Trampoline Spare\n"
+                                         "w7023\t3\tTrampoline\tSpare\n"
                                          "W7208\n"
-                                         "W7027 8 \"Second seesaw\"\n"
-                                         "W7177 3");  // no line feed: not read
+                                         "W7027\t8\tSecond seesaw\n"
+                                         "W7179\t\t 9\r\n"
+                                         "W7181\t9\tBelt \"changer\"\n"
+                                         "W7177\t3");  // no line feed: not read
     ToolBox box;
     box.readCategoryUnitFile(file);
     EXPECT_EQ(box.categoryTypes(3), (Types{"W7027", "W7023"}));
     EXPECT_EQ(box.categoryTypes(7), (Types{"W7027"}));
     EXPECT_EQ(box.categoryTypes(8), (Types{"W7027"})) << "a repeated code is a new entry";
+    EXPECT_EQ(box.categoryTypes(9), (Types{"W7179", "W7181"})) << "runs of tabs and a line's carriage return separate";
     EXPECT_EQ(box.getDisplayName("w7027"), "SEESAW") << "the first entry of the type, any case";
     EXPECT_EQ(box.getDisplayName("W7023"), "TRAMPOLINE") << "only the first display name counts";
+    EXPECT_EQ(box.getDisplayName("W7181"), "BELT \"CHANGER\"") << "blanks and quotes belong to the name";
     EXPECT_EQ(box.getDisplayName("W7208"), "") << "an entry of no category and no name";
     EXPECT_GE(box.findTypeName("W7208"), 0);
     EXPECT_EQ(box.findTypeName("W7177"), -1) << "the last line had no line feed";
     EXPECT_STREQ(box.displayNameAt(box.findTypeName("W7208")), "");
 }
 
-TEST_F(EditorTools, BadCategoryFileLinesAreReportedAndSkipped) {
+TEST_F(EditorTools, CategoryFileFieldsAreReadAsNumbersAsAtoiReadsThem) {
     struct Case {
         const char* what;
         bool images;
@@ -415,23 +419,21 @@ TEST_F(EditorTools, BadCategoryFileLinesAreReportedAndSkipped) {
         Lines messages;  // after the file's name
         Types category1;  // the unit file's category 1 afterwards
     };
-    const std::string longLine = "W7023 1 " + std::string(260, 'x') + "\n";
+    const std::string longLine = "W7023\t1\t" + std::string(260, 'x') + "\n";
     const Case cases[] = {
-        {"a type code with a dash", false, "W70-27 1\nW7023 1\n",
-         {":1: a unit type code (letters and digits) instead of \"W70-27\""}, {"W7023"}},
-        {"a field that is neither", false, "W7027 1 3x\nW7023 1\n",
-         {":1: a category number (0 to 9999) or a display name instead of \"3x\""}, {"W7023"}},
-        {"a negative category", false, "W7027 -1\nW7023 1\n",
-         {":1: a category number (0 to 9999) or a display name instead of \"-1\""}, {"W7023"}},
-        {"a category out of range", false, "W7023 1\nW7027 1 10000\n",
-         {":2: a category number (0 to 9999) or a display name instead of \"10000\""}, {"W7023"}},
-        {"an open quote refuses the file", false, "W7023 1\nW7027 1 \"Seesaw\n", {":2: a closing quote"}, {}},
-        {"a line too long ends the reading", false, "W7027 1\n" + longLine + "W7208 1\n",
+        {"a type code runs to the first tab, blanks and all", false, "W70 27\t1\nW7023\t1\n", {}, {"W70 27", "W7023"}},
+        {"digits then more: the digits count", false, "W7027\t1x\nW7023\t1\n",
+         {":1: \"1x\" is neither a display name nor a category number; read as category 1"}, {"W7027", "W7023"}},
+        {"a quote is no letter: category 0", false, "W7027\t\"Seesaw\"\t1\n",
+         {":1: \"\"Seesaw\"\" is neither a display name nor a category number; read as category 0"}, {"W7027"}},
+        {"a signed number", false, "W7027\t+1\nW7023\t-1\n", {}, {"W7027"}},
+        {"blanks are no separator", false, "W7027 1 Seesaw\nW7023\t1\n", {}, {"W7023"}},
+        {"a line too long ends the reading", false, "W7027\t1\n" + longLine + "W7208\t1\n",
          {":2: a line of at most 255 characters; the rest of the file is not read"}, {"W7027"}},
-        {"an image line without a number", true, "one CatA\n2 CatB\n",
-         {":1: a category number (0 to 9999) instead of \"one\""}, {}},
-        {"an image line without an image", true, "1\n2 CatB\n", {":1: an image name after the category number"}, {}},
-        {"an image line with more", true, "1 CatA extra\n", {":1: nothing after the image name \"CatA\""}, {}},
+        {"an image line without a number", true, "one\tCatA\n2\tCatB\n",
+         {":1: \"one\" is not a category number; read as category 0"}, {}},
+        {"an image line without an image", true, "1\n2\tCatB\n", {":1: an image name after the category number and a tab"}, {}},
+        {"an image name runs to the next tab", true, "1\tCat A\textra\n", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -442,6 +444,9 @@ TEST_F(EditorTools, BadCategoryFileLinesAreReportedAndSkipped) {
         EXPECT_EQ(messagesOf(trace.Take(), file), c.messages);
         EXPECT_EQ(box.categoryTypes(1), c.category1);
     }
+    ToolBox box;
+    box.readCategoryUnitFile(scratchFile("minus.txt", "W7023\t-1\n"));
+    EXPECT_EQ(box.categoryTypes(-1), (Types{"W7023"})) << "a negative category is a list no button shows";
 }
 
 TEST_F(EditorTools, WithoutItsBackgroundButtonTheToolboxStaysUnbuilt) {
@@ -544,7 +549,7 @@ TEST_F(BuiltToolBox, ThePointersPressAndDragReachTheToolBox) {
 
 TEST_F(BuiltToolBox, TheArrowsTurnFullPagesAndStopAtTheEnds) {
     std::string units;
-    for (int i = 0; i < 45; ++i) units += "W7" + std::to_string(100 + i) + " 0\n";
+    for (int i = 0; i < 45; ++i) units += "W7" + std::to_string(100 + i) + "\t0\n";
     startWithToolBox(scratchFile("units.txt", units));
     EXPECT_TRUE(KxUIManager::GetGroup("TBArrows")->IsEnabled());
     EXPECT_EQ(toolBox->getPageOffset(), 0);
@@ -564,7 +569,7 @@ TEST_F(BuiltToolBox, TheArrowsTurnFullPagesAndStopAtTheEnds) {
 }
 
 TEST_F(BuiltToolBox, TheLevelViewCountsTheUnitsDraggedBackAndHandsThemOut) {
-    startWithToolBox(scratchFile("units.txt", "TESTBLOCK 1 Block\nTESTUNIT 1\n"));
+    startWithToolBox(scratchFile("units.txt", "TESTBLOCK\t1\tBlock\nTESTUNIT\t1\n"));
     toolBox->setEditorMode(false);
     toolBox->addUnitsToToolBox("testblock", 2);
     toolBox->addUnitsToToolBox("TESTUNIT", 1);
@@ -605,7 +610,7 @@ TEST_F(BuiltToolBox, TheLevelViewCountsTheUnitsDraggedBackAndHandsThemOut) {
 }
 
 TEST_F(BuiltToolBox, TheCategoryViewHandsOutAnyTypeWithoutCounting) {
-    startWithToolBox(scratchFile("units.txt", "TESTBLOCK 0 Block\nTESTUNIT 0\n"));
+    startWithToolBox(scratchFile("units.txt", "TESTBLOCK\t0\tBlock\nTESTUNIT\t0\n"));
     press("TBDragBut10", 54);  // (2 - 20) / 2 = -9: cell 10 holds the second entry
     const int before = currentSpace->GetNumActors();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(toolBox->takeUnit(currentSpace));
@@ -901,6 +906,21 @@ TEST_F(Browsers, TheSpaceListPicksASpaceByKey) {
     CloseSpaceChooser(chooser);
     EXPECT_EQ(chooser.chosenName, "") << "emptied on close";
     EXPECT_FALSE(chooser.frame);
+}
+
+TEST_F(Browsers, AnEmptySpaceListWaitsForEscape) {
+    start();
+    const std::string saved = KxSpace::LevelDirectory();
+    KxSpace::SetLevelDirectory(testing_support::ScratchDir("kxnospaces").string());
+    SpaceChooser chooser;
+    OpenSpaceChooser(chooser);
+    EXPECT_EQ(chooser.count, 0);
+    EXPECT_FALSE(SpaceChooserKey(chooser, 13)) << "Enter does not close it";
+    EXPECT_EQ(chooser.chosenName, "") << "nothing to load";
+    EXPECT_STREQ(chooser.text->GetText(), "");
+    EXPECT_TRUE(SpaceChooserKey(chooser, 27));
+    CloseSpaceChooser(chooser);
+    KxSpace::SetLevelDirectory(saved);
 }
 
 TEST(PackedDirFile, APackFileIsReadLineByLineWithItsErrorsNamed) {

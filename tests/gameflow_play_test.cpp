@@ -589,6 +589,47 @@ TEST_F(Play, DraggingFromAToolboxCellTakesItsUnitAndHidesItUntilPlaced) {
     }
 }
 
+// The dragged cell gives the unit, whatever was clicked before, and a drag needs no click.
+TEST_F(Play, ADragTakesTheUnitOfTheDraggedCellNotOfTheLastClickedOne) {
+    // Five entries in 20 cells: (5 - 20) / 2 = -7, so cells 7 to 11 show them.
+    const std::string idleCell = "TBDragBut7", blockCell = "TBDragBut10", emptyCell = "TBDragBut19";
+    struct Case {
+        const char* what;
+        std::string clicked;  // empty: no click before the drag
+        std::string dragged;
+        const char* type;      // null: nothing is made
+    };
+    const Case cases[] = {
+        {"no click before the drag", "", blockCell, "TESTBLOCK"},
+        {"another cell clicked before", idleCell, blockCell, "TESTBLOCK"},
+        {"and the other way round", blockCell, idleCell, "TESTIDLE"},
+        {"a drag from a cell that shows nothing", blockCell, emptyCell, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const std::string palette = (dir_ / "palette.txt").string();
+        std::ofstream(palette) << "TESTIDLE\t0\nTESTIDLE\t0\nTESTIDLE\t0\nTESTBLOCK\t0\nTESTIDLE\t0\n";
+        KxInfo::Set(ConfigState, "CategoryUnitFile", palette);
+        enter(true);
+        ASSERT_TRUE(toolBox);
+        command(50009);
+        ASSERT_TRUE(toolBox->isShown());
+        ASSERT_EQ(toolBox->getPageOffset(), -7);
+        if (!c.clicked.empty()) button(54, c.clicked.c_str());
+        const int before = currentSpace->GetNumActors();
+        button(55, c.dragged.c_str());
+        if (!c.type) {
+            EXPECT_EQ(currentSpace->GetNumActors(), before);
+            continue;
+        }
+        ASSERT_EQ(currentSpace->GetNumActors(), before + 1);
+        ASSERT_TRUE(selectedActor);
+        EXPECT_STREQ(selectedActor->GetTypeName(), c.type);
+    }
+}
+
 // In a training play tells the training what the player did; Escape stays in play.
 TEST_F(Play, InATrainingPlayTellsTheTrainingWhatThePlayerDid) {
     struct Case {

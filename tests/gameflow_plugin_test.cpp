@@ -404,6 +404,20 @@ TEST_F(GameFlowPlugin, TheScriptClicksPressesAndMoves) {
     EXPECT_FLOAT_EQ(KxMouse::yPositionNDC, 0.75f);
 }
 
+// A press on a button that turns into a drag is no click on it: its release is one in the
+// scene (a drop), while a click's release still belongs to its button.
+TEST_F(GameFlowPlugin, ADragThatBeganOnAButtonEndsWithNoClickedButton) {
+    const std::string script = (dir_ / "input.script").string();
+    writeFile(script, "at 0 drag GoStop 0.9 0.9\nat 0.1 click GoStop\n");
+    std::string error;
+    ASSERT_TRUE(game_->LoadScript(script, error)) << error;
+    start();
+    step(1);
+    EXPECT_EQ(KxUIManager::m_ClickedButton, nullptr) << "after the drag";
+    step(4);
+    EXPECT_EQ(KxUIManager::m_ClickedButton, KxUIManager::GetButton("GoStop")) << "after the click";
+}
+
 TEST_F(GameFlowPlugin, BadScriptLinesAreRefusedWithTheirLine) {
     const std::string script = (dir_ / "bad.script").string();
     for (const char* line : {"at 1 click", "at 1 press 300", "at 1 press x", "at 1 move 0.5", "at -1 press 1",

@@ -5,6 +5,10 @@
 // bad levels are reported and survived.
 #include "GameFlowScene.h"
 
+#include <map>
+
+#include "ni/NiTriShape.h"
+
 using namespace gameflow_test_support;
 
 namespace {
@@ -414,7 +418,9 @@ TEST_F(SpaceLoad, TheFirstPollAfterStopPutsEveryUnitBackAndRetellsItsAttributes)
         for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(box->GetRotate().m[r][c], boxTurn.m[r][c]);
     EXPECT_EQ(ball->GetTranslate(), NiPoint3(-30, 0, 0));
     EXPECT_TRUE(ball->GetRotate().m[0][0] == 1.0f && ball->GetRotate().m[0][1] == 0.0f);
-    EXPECT_EQ(ball->attachedTo, hook) << "a unit that hung on nothing at Go is not taken down";
+    EXPECT_EQ(ball->attachedTo, nullptr) << "it hung on nothing at Go: it comes off the hook";
+    EXPECT_EQ(ball->GetWorldTranslate(), NiPoint3(-30, 0, 0)) << "where the player left it";
+    EXPECT_EQ(ball->GetParent(), currentSpace.get());
     EXPECT_EQ(late->GetTranslate(), NiPoint3(7, 7, 7)) << "no pose: it stays";
     EXPECT_NEAR(box->GetWorldTranslate().x, 10.0f, 1e-4f);
 
@@ -426,6 +432,27 @@ TEST_F(SpaceLoad, TheFirstPollAfterStopPutsEveryUnitBackAndRetellsItsAttributes)
 
     step();
     EXPECT_EQ(g_heard.size(), 1u) << "the restore runs once";
+}
+
+// A unit that changed carriers during the run hangs where it hung at Go again, at its pose.
+TEST_F(SpaceLoad, AUnitMovedToAnotherCarrierDuringTheRunComesBackToItsOwn) {
+    level("gf_run", "space MainSpace\nactor TESTUNIT shelf listener\n  at 10 0 0\nend\n"
+                    "actor TESTUNIT box listener\n  at 0 0 5\n  carrier shelf seat\nend\n"
+                    "actor TESTUNIT hook listener\n  at 60 0 0\nend\n");
+    start();
+    loadFirst("gf_run");
+    KxActor *shelf = actor("shelf"), *box = actor("box"), *hook = actor("hook");
+    const NiPoint3 atGo = box->GetWorldTranslate();
+    SaveUnitPoses(currentSpace);
+    hook->AttachActor(box, nullptr, true);
+    box->SetTranslate(NiPoint3(3, 3, 3));
+    record().poseRestorePending = true;
+    step();
+    EXPECT_EQ(box->attachedTo, shelf);
+    EXPECT_EQ(box->GetParent(), shelf->GetObjectByName("seat"));
+    EXPECT_EQ(box->GetTranslate(), NiPoint3(0, 0, 5));
+    EXPECT_NEAR((box->GetWorldTranslate() - atGo).Length(), 0.0f, 1e-4f);
+    EXPECT_EQ(KxEventManager::DroppedCount(), 0);
 }
 
 TEST_F(SpaceLoad, AUnitWhoseCarrierLeftDuringTheRunStaysWhereItIs) {
@@ -502,6 +529,28 @@ TEST_F(SpaceLoad, AnEnvironmentWithLightsSwitchesTheDefaultsOffUntilItLeaves) {
         KxEventManager::Drain();
         EXPECT_TRUE(defaultLights[1]->GetSwitch()) << "on again once the lights have gone";
         EXPECT_FALSE(own->Illuminates(currentSpace));
+        TearDown();
+        SetUp();
+    }
+}
+
+// The backdrop is a node of the environment's model; the player's setting hides it in every
+// space that loads, the second scenery object stays.
+TEST_F(SpaceLoad, ASpaceLoadsWithItsBackdropHiddenUnlessThePlayerHasItOn) {
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "backdrop on" : "backdrop off");
+        start();
+        backdropEnabled = on;
+        level("gf_sky", "space MainSpace\nactor TESTSKY sky -\nend\n");
+        loadFirst("gf_sky");
+        ASSERT_TRUE(currentSpace->backdrop);
+        ASSERT_TRUE(currentSpace->scenery);
+        EXPECT_EQ(currentSpace->backdrop.get(), actor("sky")->GetObjectByName("Backdrop"));
+        EXPECT_EQ(currentSpace->backdrop->GetAppCulled(), !on);
+        EXPECT_FALSE(currentSpace->scenery->GetAppCulled());
+        removeActor(actor("sky"), currentSpace, false);
+        KxEventManager::Drain();
+        EXPECT_FALSE(currentSpace->backdrop) << "it left with its environment";
         TearDown();
         SetUp();
     }
@@ -1332,6 +1381,34 @@ TEST_F(GoStop, BoxesShowForTwoOrMoreAndTheHighlightColoursTheUnits) {
     EXPECT_FALSE(boxFrame->GetAppCulled());
     EXPECT_EQ(material(doorFrame)->diffuse, NiColor(1, 1, 1)) << "the focused one is white";
     EXPECT_EQ(material(boxFrame)->diffuse, NiColor(0.6f, 1, 0.6f));
+
+    // The frame holds the wireframe box: the unit's own box, 5 wider at the sides, from 1
+    // above its bottom to 5 above its top, each face two triangles facing out.
+    ASSERT_EQ(doorFrame->GetArrayCount(), 1u);
+    auto* shape = NiDynamicCast<NiTriShape>(doorFrame->GetAt(0));
+    ASSERT_TRUE(shape);
+    EXPECT_TRUE(shape->GetProperty(NiProperty::WIREFRAME));
+    EXPECT_TRUE(shape->GetProperty(NiProperty::VERTEX_COLOR));
+    const SceneGraphStats& stats = snapshotOf(door)->stats;
+    const NiPoint3 lo = stats.boundMin + NiPoint3(-5, -5, 1), hi = stats.boundMax + NiPoint3(5, 5, 5);
+    const std::vector<NiPoint3>& v = shape->GetVertices();
+    ASSERT_EQ(v.size(), 8u);
+    for (const NiPoint3& p : v)
+        for (int a = 0; a < 3; ++a) EXPECT_TRUE(p[a] == lo[a] || p[a] == hi[a]) << "a corner";
+    ASSERT_EQ(shape->GetTriangles().size(), 12u);
+    std::map<std::pair<int, int>, int> perFace;  // axis, side: triangles
+    for (const NiTriShape::Triangle& t : shape->GetTriangles()) {
+        const NiPoint3 n = (v[t[1]] - v[t[0]]).Cross(v[t[2]] - v[t[0]]);
+        int axis = -1;
+        for (int a = 0; a < 3; ++a)
+            if (std::fabs(n[a]) > 0.0f && std::fabs(n[(a + 1) % 3]) == 0.0f && std::fabs(n[(a + 2) % 3]) == 0.0f) axis = a;
+        ASSERT_GE(axis, 0) << "a triangle on a face";
+        const float side = n[axis] > 0 ? hi[axis] : lo[axis];
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(v[t[k]][axis], side) << "facing out";
+        ++perFace[{axis, n[axis] > 0 ? 1 : 0}];
+    }
+    EXPECT_EQ(perFace.size(), 6u);
+    for (const auto& [face, count] : perFace) EXPECT_EQ(count, 2);
 
     struct Case {
         int state;

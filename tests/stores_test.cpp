@@ -623,7 +623,19 @@ TEST_F(Texts, ShippedLanguageFileLoads) {
     std::string error;
     ASSERT_TRUE(Localize::Load(KX_DATA_DIR "/text/English.txt", error)) << error;
     EXPECT_EQ(Localize::GetText("AdvNew"), "New adventure");
-    EXPECT_EQ(Localize::FileName("R4401go3"), "R4401go3.wav");
+}
+
+// Every spoken line the game flow asks for by a fixed cue names a sound file that is there
+// (the voice plays it, ducks the music and tells the speaker).
+TEST_F(Texts, TheShippedTextsNameAVoiceFileForEveryGameFlowCue) {
+    std::string error;
+    ASSERT_TRUE(Localize::Load(KX_DATA_DIR "/text/English.txt", error)) << error;
+    for (const char* cue : {"R4401go3", "MM", "Reward", "Briefing01", "Briefing02"}) {
+        SCOPED_TRACE(cue);
+        const std::string file = Localize::FileName(cue);
+        ASSERT_FALSE(file.empty());
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(KX_DATA_DIR) + "/" + file + ".kxs")) << file;
+    }
 }
 
 TEST(DateTime, SecondsFormatTheSameInEveryTimeZone) {

@@ -97,6 +97,8 @@ void KxMouse::RemoveRoutes(KxActor* actor) {
 
 // A left press that came down on a button, until it is released or has begun a drag.
 bool g_pressOnButton = false;
+// That press has begun a drag: its release is no click on the button.
+bool g_dragFromButton = false;
 
 void KxMouse::Move(float x, float y) {
     SetPosition(x, y);
@@ -104,7 +106,7 @@ void KxMouse::Move(float x, float y) {
     send(pick(routes().moves, [](int) { return true; }), new KxEvent(9));
     if (g_pressOnButton && KxUIManager::m_OverButton != KxUIManager::m_ClickedButton) {
         g_pressOnButton = false;
-        KxUIManager::DragBegin();
+        g_dragFromButton = KxUIManager::DragBegin();
     }
 }
 
@@ -119,7 +121,12 @@ void KxMouse::ButtonDown(int mask) {
 void KxMouse::ButtonUp(int mask) {
     const int code = downCode(mask);
     if (code < 0) return;
-    if (mask == 1) g_pressOnButton = false;
+    if (mask == 1) {
+        g_pressOnButton = false;
+        // A drag that began on a button ends as a release in the scene (a drop), not on it.
+        if (g_dragFromButton) KxUIManager::m_ClickedButton = nullptr;
+        g_dragFromButton = false;
+    }
     send(mouseRoute(routes().buttons, mask), new KxEvent(code + 1));
 }
 
@@ -136,6 +143,7 @@ void KxMouse::Reset() {
     SetPosition(0.5f, 0.5f);
     sensitivity = 0.5f;
     g_pressOnButton = false;
+    g_dragFromButton = false;
 }
 
 void KxKeyboard::SetKeyRoute(int key, KxActor* actor, int priority) { setRoute(routes().keys, key, actor, priority); }

@@ -156,7 +156,13 @@ void KxSpace::InsertActor(KxActor* actor) {
     byName_[actor->GetInstanceName()].push_back(actor);
     actor->space = this;
     if (!actor->GetParent()) AttachChild(actor);
-    if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) envActor = actor;
+    if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) {
+        envActor = actor;
+        // A level's backdrop and its second scenery object are nodes of its environment's
+        // model, named "Backdrop" and "Scenery".
+        if (!backdrop) backdrop = actor->GetObjectByName("Backdrop");
+        if (!scenery) scenery = actor->GetObjectByName("Scenery");
+    }
     actor->Update();
     actor->StartBehaviors();
     // Only the placed actor reacts to its placement, so it alone is told: a level of n actors
@@ -177,7 +183,17 @@ void KxSpace::DelActor(KxActor* actor) {
     if (actor->IsCutter()) --cutters_;
     unindex(actor);
     deleted_.erase(std::remove(deleted_.begin(), deleted_.end(), actor), deleted_.end());
-    if (envActor == actor) envActor = nullptr;
+    if (envActor == actor) {
+        envActor = nullptr;
+        // Its scenery leaves with it.
+        auto under = [actor](const NiAVObject* o) {
+            for (; o; o = o->GetParent())
+                if (o == actor) return true;
+            return false;
+        };
+        if (under(backdrop)) backdrop = nullptr;
+        if (under(scenery)) scenery = nullptr;
+    }
     actor->space = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "Play.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "Harness.h"
 #include "stagecore/KxActor.h"
@@ -11,8 +12,19 @@
 
 namespace testing_support {
 
+void PlayTest::PlayFromSave(const std::string& level, const std::string& script, const std::string& savedGame) {
+    const std::filesystem::path dir = ScratchDir("kxplaysave");
+    std::filesystem::create_directories(dir);
+    savedGame_ = (dir / "GameState.txt").string();
+    std::error_code ec;
+    std::filesystem::copy_file(std::string(KX_DATA_DIR) + "/levels/" + savedGame, savedGame_,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << savedGame << ": " << ec.message();
+    Play(level, script);
+}
+
 void PlayTest::Play(const std::string& level, const std::string& script, const std::string& dataDir) {
-    game_ = std::make_unique<host::Game>(host::GameOptions{PluginDir(), dataDir, 1.0f / 30.0f, 0});
+    game_ = std::make_unique<host::Game>(host::GameOptions{PluginDir(), dataDir, 1.0f / 30.0f, 0, savedGame_});
     std::string error;
     ASSERT_TRUE(game_->LoadPlugins(error)) << error;
     ASSERT_TRUE(game_->LoadSettings(error)) << error;
@@ -58,6 +70,11 @@ void PlayTest::TearDown() {
     KxInfo::Clear(ConfigState);
     KxInfo::Clear(GameState);
     KxInfo::SetFile(GameState, "");
+    if (!savedGame_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(savedGame_).parent_path(), ec);
+        savedGame_.clear();
+    }
 }
 
 }  // namespace testing_support

@@ -21,6 +21,10 @@ protected:
     // Loads the plug-ins, the settings, the script (when given) and the level: names relative
     // to data/levels/ (or to dataDir's levels/).
     void Play(const std::string& level, const std::string& script = {}, const std::string& dataDir = KX_DATA_DIR);
+    // The same from a saved game: a copy of data/levels/savedGame is the game's GameState
+    // file, read at start and written as the game saves (SavedGame() names the copy).
+    void PlayFromSave(const std::string& level, const std::string& script, const std::string& savedGame);
+    const std::string& SavedGame() const { return savedGame_; }
     // Updates until the game's clock reaches seconds; a failed update fails the test.
     void Until(float seconds);
     // The space named "MainSpace" that the game flow loaded, else the level's own space.
@@ -44,6 +48,7 @@ protected:
 private:
     std::unique_ptr<host::Game> game_;
     std::unique_ptr<TimedTrace> trace_;
+    std::string savedGame_;
 };
 
 }  // namespace testing_support

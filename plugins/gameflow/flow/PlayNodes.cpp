@@ -243,7 +243,8 @@ void deleteSelected(R&, B*) {
 }
 
 // A drag out of a toolbox cell brings a new unit of the cell's entry into the space, selected
-// and out of sight until the drag places it. The press on the cell chose the entry.
+// and out of sight until the drag places it. The dragged cell chooses the entry: a drag
+// needs no click before it.
 bool toolBoxDragGuard(R& r, B* b, int code) {
     if (code != 55 || !toolBox || !selectionManager || !currentSpace) return false;
     const auto* e = KxEventCast<KxButtonEvent>(b->getEvent());
@@ -255,6 +256,7 @@ bool toolBoxDragGuard(R& r, B* b, int code) {
     const char* last = name.data() + name.size();
     const auto [end, ec] = std::from_chars(first, last, cell);
     if (ec != std::errc() || end != last || cell < 0) return false;
+    if (!toolBox->chooseCell(cell)) return false;
     KxActor* unit = toolBox->takeUnit(currentSpace);
     if (!unit) return false;
     prepareActor(unit, currentSpace);

@@ -76,11 +76,17 @@ void RestoreUnitPoses(KxSpace* space) {
     int it = 0;
     while (KxActor* unit = space->GetNextActor(&KxUnit::m_RTTI, it)) {
         if (ActorSnapshotData* d = snapshotOf(unit)) {
+            KxActor* carrier = savedCarrier(*d, space);
+            NiNode* node = carrier ? nodeOf(carrier, d->carrierNode) : nullptr;
+            // The saved pose is taken at the node the unit hung at when it was saved (or in
+            // the space): one that came to hang elsewhere during the run comes off first, so
+            // that it stands where the player left it.
+            if (unit->attachedTo && (!node || unit->GetParent() != node) && (carrier || d->carrierActor == 0))
+                unit->attachedTo->DetachActor(unit);
             unit->SetTranslate(d->savedTranslation);
             unit->SetRotate(d->savedRotation);
             unit->Update();
-            if (KxActor* carrier = savedCarrier(*d, space))
-                if (NiNode* node = nodeOf(carrier, d->carrierNode)) carrier->AttachActor(unit, node, false);
+            if (node) carrier->AttachActor(unit, node, false);
         }
         unit->SendAttributeEvents();
     }

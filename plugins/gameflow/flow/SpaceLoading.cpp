@@ -230,9 +230,13 @@ void prepareActor(KxActor* actor, KxSpace* space) {
         }
     }
     if (!*actor->GetName()) actor->SetName(("Actor" + std::to_string(kxcrt::rand())).c_str());
-    if (space && actor == space->envActor && useEnvLights && actor->AttachLights(space)) {
-        actor->SetLightSwitches(true);
-        SwitchDefaultLights(false);
+    if (space && actor == space->envActor) {
+        if (useEnvLights && actor->AttachLights(space)) {
+            actor->SetLightSwitches(true);
+            SwitchDefaultLights(false);
+        }
+        // The player's backdrop setting holds for every space that loads.
+        if (space->backdrop && !backdropEnabled) space->backdrop->SetAppCulled(true);
     }
 }
 

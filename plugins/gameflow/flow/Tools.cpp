@@ -2,6 +2,7 @@
 #include "flow/SharedOps.h"
 
 #include <cstring>
+#include <vector>
 #include <new>
 #include <strings.h>
 
@@ -9,6 +10,7 @@
 #include "flow/SpaceLoading.h"
 #include "interface/ControlPanel.h"
 #include "ni/NiPick.h"
+#include "ni/NiTriShape.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxSpace.h"
@@ -90,6 +92,7 @@ NiMaterialProperty* material(const NiColor& a, const NiColor& b, const NiColor& 
     return m;
 }
 constexpr const char* kBoxName = "*DEBUG* Focus";
+constexpr const char* kBoxShapeName = "*DEBUG* Focus box";
 }  // namespace
 
 SelectionManager::SelectionManager(KxSpace* space) : space_(space) {
@@ -119,15 +122,42 @@ NiNode* SelectionManager::selectionBoxOf(const KxActor* actor) {
     return d ? d->selectionBox.get() : nullptr;
 }
 
+// The wireframe box around the actor's own bounding box: 8 corners, 12 triangles (two per
+// face), wider by 5 at the sides, from 1 above its bottom to 5 above its top.
+NiPointer<NiNode> SelectionManager::makeSelectionBox(const gameflow::ActorSnapshotData& d) const {
+    const NiPoint3 lo = d.stats.boundMin + NiPoint3(-5.0f, -5.0f, 1.0f);
+    const NiPoint3 hi = d.stats.boundMax + NiPoint3(5.0f, 5.0f, 5.0f);
+    std::vector<NiPoint3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+    // Corner i has x from bit 0, y from bit 1, z from bit 2.
+    const std::vector<NiTriShape::Triangle> faces = {
+        {0, 2, 1}, {1, 2, 3},  // bottom
+        {4, 5, 6}, {5, 7, 6},  // top
+        {0, 1, 4}, {1, 5, 4},  // front (low y)
+        {2, 6, 3}, {3, 6, 7},  // back
+        {0, 4, 2}, {2, 4, 6},  // left (low x)
+        {1, 3, 5}, {3, 7, 5},  // right
+    };
+    NiPointer<NiNode> box = new (std::nothrow) NiNode(kBoxName);
+    NiPointer<NiTriShape> shape = new (std::nothrow) NiTriShape(std::move(corners), faces);
+    if (!box || !shape) return nullptr;
+    shape->SetName(kBoxShapeName);
+    shape->AttachProperty(boxWireframe_);
+    shape->AttachProperty(highlightVertexColor_);
+    box->AttachChild(shape);
+    return box;
+}
+
 // The box hangs under the actor once made and is only hidden and shown after that.
 void SelectionManager::showBox(KxActor* actor, bool show) {
     gameflow::ActorSnapshotData* d = gameflow::snapshotOf(actor);
     if (!d || actor->IsKindOf(KxEnv::m_RTTI) || gameflow::isConnectionActor(actor)) return;
     if (!d->selectionBox) {
-        NiNode* box = new NiNode(kBoxName);
-        box->AttachProperty(boxWireframe_);
-        box->AttachProperty(highlightVertexColor_);
-        actor->AttachChild(box, false);
+        NiAVObject* found = actor->GetObjectByName(kBoxName);
+        NiPointer<NiNode> box = found && found->IsKindOf(NiNode::m_RTTI) ? NiPointer<NiNode>(static_cast<NiNode*>(found)) : makeSelectionBox(*d);
+        if (!box) return;
+        if (!box->GetParent()) actor->AttachChild(box, false);
         d->selectionBox = box;
     }
     d->selectionBox->SetAppCulled(!show);

@@ -10,6 +10,10 @@
 #include "stagecore/KxSpace.h"
 #include "stagecore/KxUI.h"
 
+namespace gameflow {
+class ActorSnapshotData;
+}
+
 // A window of text over the screen: its own group holding the layout's "MsgBox" button as
 // its frame, centred over the view above the panel and presented by the control panel.
 class MessageWindow {
@@ -70,6 +74,7 @@ private:
     void updateMarks();
     void rebuildDependents();
     void showBox(KxActor* actor, bool show);
+    NiPointer<NiNode> makeSelectionBox(const gameflow::ActorSnapshotData& d) const;
     NiPointer<KxSpace> space_;
     std::vector<NiPointer<KxActor>> selected_;
     std::vector<NiPointer<KxActor>> dependents_;

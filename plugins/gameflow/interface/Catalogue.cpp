@@ -271,8 +271,9 @@ void CloseSpaceChooser(SpaceChooser& c) {
 
 bool SpaceChooserKey(SpaceChooser& c, int key) {
     if (key == kEnter) {
-        // With no space listed nothing can be loaded: the browser just closes.
-        if (c.selected < 0 || c.count <= 0) return true;
+        if (c.selected < 0) return true;
+        // With no space listed nothing can be loaded: the list stays until Escape.
+        if (c.count <= 0 || c.highlightedName.empty()) return false;
         c.chosenName = c.highlightedName;
         showLoading(c.text, c.chosenName);
         return false;

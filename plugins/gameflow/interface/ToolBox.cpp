@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <strings.h>
 
 #include "bundlestore/KxIStream.h"
-#include "data/DataFile.h"
 #include "rootcore/KxEvent.h"
 #include "rootcore/KxMessage.h"
 #include "stagecore/KxActor.h"
@@ -35,7 +35,6 @@ constexpr const char* kGrey = "[color 0.5 0.5 0.5 1]";
 constexpr int kMaxGridSide = 99;
 // A category file line longer than this ends the reading.
 constexpr std::size_t kMaxLineChars = 255;
-constexpr int kMaxCategory = 9999;
 
 constexpr EventEnum kButtonPressed = 50;
 constexpr EventEnum kButtonClicked = 54;
@@ -80,29 +79,57 @@ int numberAfter(const char* name, std::size_t prefix) {
     return value;
 }
 
-bool isTypeCode(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
+// A number as atoi reads it: blanks, a sign, the digits up to the first other character; 0
+// without digits. Unlike atoi it stops at the int's bounds. whole: the field was just that.
+int atoiValue(const std::string& field, bool& whole) {
+    std::size_t at = 0;
+    while (at < field.size() && std::isspace(static_cast<unsigned char>(field[at]))) ++at;
+    bool negative = false;
+    if (at < field.size() && (field[at] == '+' || field[at] == '-')) negative = field[at++] == '-';
+    const std::size_t digits = at;
+    long long value = 0;
+    for (; at < field.size() && std::isdigit(static_cast<unsigned char>(field[at])); ++at)
+        value = std::min<long long>(value * 10 + (field[at] - '0'), static_cast<long long>(INT_MAX) + 1);
+    whole = at > digits && at == field.size();
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-// The lines of a category file as one document: read as the stream hands them out (a last
-// line without its line feed is not among them; a line over 255 characters ends the
-// reading), parsed by the data-file reader. False when the file cannot be opened.
-bool readCategoryDocument(const std::string& name, kxdata::Document& doc) {
+// The lines of a category file as the stream hands them out (a last line without its line
+// feed is not among them; a line over 255 characters ends the reading), without leading
+// blanks and tabs, comments ("#") and empty lines. visit(line, number); false when the file
+// cannot be opened.
+template <class Visit>
+bool forEachCategoryLine(const std::string& name, std::string& source, Visit&& visit) {
     KxIStream in(name.c_str(), 1, 1);
     if (!in.IsOpen()) return false;
-    std::string text, line;
-    while (in.GetLine(line, kMaxLineChars)) text += line + "\n";
+    source = in.Source();
+    std::string line;
+    while (in.GetLine(line, kMaxLineChars)) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        visit(line.substr(start), in.LineNumber());
+    }
     if (in.Failed())
         KxPlatformMessage("%s:%d: a line of at most 255 characters; the rest of the file is not read",
                           in.Source().c_str(), in.LineNumber());
-    std::string error;
-    if (!doc.Parse(text, in.Source(), error)) {
-        KxPlatformMessage("%s", error.c_str());
-        return false;
-    }
     return true;
+}
+
+// The first field runs to the first tab; the others are separated by runs of tabs, carriage
+// returns and line feeds.
+constexpr const char* kFieldSeparators = "\t\r\n";
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t end = line.find('\t');
+    fields.push_back(line.substr(0, end));
+    while (end != std::string::npos) {
+        const std::size_t start = line.find_first_not_of(kFieldSeparators, end);
+        if (start == std::string::npos) break;
+        end = line.find_first_of(kFieldSeparators, start);
+        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    }
+    return fields;
 }
 
 }  // namespace
@@ -141,71 +168,62 @@ ToolBox::~ToolBox() {
 // ---------------------------------------------------------------- the files
 
 void ToolBox::readCategoryUnitFile(const std::string& name) {
-    kxdata::Document doc;
-    if (!readCategoryDocument(name, doc)) return;
-    for (const kxdata::Line& l : doc.Lines()) {
-        if (!isTypeCode(l.key())) {
-            KxPlatformMessage("%s", doc.Error(l, "a unit type code (letters and digits) instead of \"" + l.key() + "\"").c_str());
-            continue;
-        }
-        // Checked whole before anything is stored: a bad field drops the line.
-        std::vector<int> lineCategories;
-        const std::string* display = nullptr;
-        bool bad = false;
-        for (std::size_t i = 1; i < l.size() && !bad; ++i) {
-            const std::string& f = l.fields[i];
+    std::string source;
+    forEachCategoryLine(name, source, [&](const std::string& line, int number) {
+        const std::vector<std::string> fields = splitFields(line);
+        const int offset = static_cast<int>(typeNames.size());
+        typeNames += upper(fields[0]);
+        typeNames += '\0';
+        bool named = false;
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            const std::string& f = fields[i];
             if (std::isalpha(static_cast<unsigned char>(f[0]))) {
-                if (!display) display = &f;
+                if (named) continue;  // the first display name counts
+                named = true;
+                displayNames[offset] = static_cast<int>(displayNameText.size());
+                displayNameText += upper(f);
+                displayNameText += '\0';
                 continue;
             }
-            long category = 0;
-            if (!kxdata::ReadInt(f, 0, kMaxCategory, category)) {
-                KxPlatformMessage("%s", doc.Error(l, "a category number (0 to 9999) or a display name instead of \"" + f + "\"").c_str());
-                bad = true;
-            }
-            lineCategories.push_back(static_cast<int>(category));
+            bool whole = false;
+            const int category = atoiValue(f, whole);
+            if (!whole)
+                KxPlatformMessage("%s:%d: \"%s\" is neither a display name nor a category number; read as category %d",
+                                  source.c_str(), number, f.c_str(), category);
+            categories[category].push_back(offset);
         }
-        if (bad) continue;
-        const int offset = static_cast<int>(typeNames.size());
-        typeNames += upper(l.key());
-        typeNames += '\0';
-        if (display) {
-            displayNames[offset] = static_cast<int>(displayNameText.size());
-            displayNameText += upper(*display);
-            displayNameText += '\0';
-        }
-        for (int c : lineCategories) categories[c].push_back(offset);
-    }
+    });
 }
 
 void ToolBox::readCategoryImageFile(const std::string& name) {
-    kxdata::Document doc;
-    if (!readCategoryDocument(name, doc)) return;
-    for (const kxdata::Line& l : doc.Lines()) {
-        long category = 0;
-        if (!kxdata::ReadInt(l.key(), 0, kMaxCategory, category)) {
-            KxPlatformMessage("%s", doc.Error(l, "a category number (0 to 9999) instead of \"" + l.key() + "\"").c_str());
-            continue;
+    std::string source;
+    forEachCategoryLine(name, source, [&](const std::string& line, int number) {
+        const std::size_t tab = line.find('\t');
+        std::string image;
+        if (tab != std::string::npos) {
+            const std::size_t end = line.find_first_of(kFieldSeparators, tab + 1);
+            image = line.substr(tab + 1, end == std::string::npos ? std::string::npos : end - tab - 1);
         }
-        if (l.size() < 2) {
-            KxPlatformMessage("%s", doc.Error(l, "an image name after the category number").c_str());
-            continue;
+        if (image.empty()) {
+            KxPlatformMessage("%s:%d: an image name after the category number and a tab", source.c_str(), number);
+            return;
         }
-        if (l.size() > 2) {
-            KxPlatformMessage("%s", doc.Error(l, "nothing after the image name \"" + l.fields[1] + "\"").c_str());
-            continue;
-        }
-        if (!categoryButtonGroup) continue;  // checked only: the buttons need the built toolbox
+        bool whole = false;
+        const int category = atoiValue(line.substr(0, tab), whole);
+        if (!whole)
+            KxPlatformMessage("%s:%d: \"%s\" is not a category number; read as category %d", source.c_str(), number,
+                              line.substr(0, tab).c_str(), category);
+        if (!categoryButtonGroup) return;  // read only: the buttons need the built toolbox
         const std::string buttonName = "TBCatBut" + std::to_string(category);
         KxUIButton* b = KxUIManager::AddButton(buttonName.c_str(), kCatButtonX + kCatButtonStep * static_cast<float>(categoryButtonsMade),
                                                area[1] + area[3], kCatButtonWidth, kCatButtonHeight);
         ++categoryButtonsMade;
-        if (!b) continue;
+        if (!b) return;
         KxUIButtonState state;
-        state.image = l.fields[1] + ".tga";
+        state.image = image + ".tga";
         b->AddState(state);
         categoryButtonGroup->AddButton(b, -1.0f, -1.0f);
-    }
+    });
 }
 
 // ---------------------------------------------------------------- building
@@ -485,13 +503,26 @@ void ToolBox::handleClick(const KxButtonEvent& event) {
     if (std::strncmp(name, "TBDragBut", 9) == 0 && code == kButtonClicked) {
         const int cell = numberAfter(name, 9);
         if (cell < 0) return;
-        int j = pageOffset + cell;
-        if (j < 0 || j >= n) j = -1;
-        if (j >= 0 && !categoryMode && countAt(j) == 0) j = -1;
-        highlighted = j;
+        highlighted = entryOfCell(cell);
         sendToEveryActor(kToolBoxChanged);
         markChanged();
     }
+}
+
+int ToolBox::entryOfCell(int cell) const {
+    const int j = pageOffset + cell;
+    if (cell < 0 || cell >= cellCount() || j < 0 || j >= listSize()) return -1;
+    return !categoryMode && countAt(j) == 0 ? -1 : j;
+}
+
+bool ToolBox::chooseCell(int cell) {
+    const int j = entryOfCell(cell);
+    if (j < 0) return false;
+    if (j != highlighted) {
+        highlighted = j;
+        markChanged();
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- units in and out

@@ -57,6 +57,10 @@ public:
     void addUnitsToToolBox(const std::string& type, int n);
     // The type's new count, not below 0; 0 for a type the level view does not hold.
     int removeUnitsFromToolBox(const std::string& type, int n);
+    // A drag out of a cell chooses the cell's entry, as a click on it does (without telling
+    // every actor: the drag's unit follows at once); false when the cell shows none, or in
+    // the level view an entry with none left.
+    bool chooseCell(int cell);
     // A new actor of the chosen entry's type in the space (one fewer in the level view);
     // null when nothing is chosen or the type cannot be made.
     KxActor* takeUnit(KxSpace* space);
@@ -89,8 +93,9 @@ public:
     // The level view: type codes and counts, in the order they came.
     std::vector<std::pair<std::string, int>> levelCounts() const;
 
-    // The two files, read line by line; bad lines are reported ("file:line: what was
-    // expected") and skipped; a missing file is skipped silently.
+    // The two files, an interface of their own: lines of tab-separated fields, the first up
+    // to the first tab, numbers as atoi reads them (a field that is not wholly a number is
+    // reported with its file and line, and read so); a missing file is skipped silently.
     void readCategoryUnitFile(const std::string& name);
     void readCategoryImageFile(const std::string& name);
 
@@ -98,6 +103,8 @@ private:
     int cellCount() const { return gameflow::toolBoxRows * gameflow::toolBoxColumns; }
     const char* typeNameAt(int offset) const;
     int offsetAt(int j) const;
+    // The list index a cell shows, -1 for an empty cell or one with none left.
+    int entryOfCell(int cell) const;
     int countAt(int j) const;
     void pageToCentre();
     void markChanged();

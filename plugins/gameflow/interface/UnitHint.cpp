@@ -15,6 +15,7 @@
 #include "flow/Tools.h"
 #include "interface/ControlPanel.h"
 #include "interface/PanelButtons.h"
+#include "interface/SolutionMatch.h"
 #include "interface/UnitMenu.h"
 #include "ni/NiPick.h"
 #include "stagecore/KxActor.h"
@@ -28,8 +29,6 @@ using namespace gameflow;
 
 namespace {
 
-// Records further away than this (squared distance) are left to the second pass.
-constexpr float kNearRecord = 5000.0f;
 // A fade of the ghost, seconds.
 constexpr float kFadeTime = 1.0f;
 // The camera's move to a station that sees the unit, seconds.
@@ -452,47 +451,6 @@ void UnitHint::placeAtSolution(KxActor* unit) {
 
 // ---------------------------------------------------------------- the match
 
-void UnitHint::searchFirst(int record, float total) {
-    if (total > bestTotal) return;  // distances only add: this branch cannot win
-    if (record == candidateCount) {
-        bestTotal = total;
-        std::copy(trialMatch, trialMatch + candidateCount, firstMatch);
-        return;
-    }
-    bool any = false;
-    for (int k = 0; k < candidateCount; ++k) {
-        const bool taken = std::find(trialMatch, trialMatch + record, k) != trialMatch + record;
-        if (taken || distanceTable[record][k] > kNearRecord) continue;
-        any = true;
-        trialMatch[record] = k;
-        searchFirst(record + 1, total + distanceTable[record][k]);
-    }
-    trialMatch[record] = -1;
-    if (!any) searchFirst(record + 1, total + kNearRecord);
-}
-
-void UnitHint::searchSecond(int record, float total, bool* used) {
-    if (total >= bestTotal) return;
-    if (record == candidateCount) {
-        bestTotal = total;
-        std::copy(trialMatch, trialMatch + candidateCount, secondMatch);
-        return;
-    }
-    if (firstMatch[record] != -1) {
-        trialMatch[record] = firstMatch[record];
-        searchSecond(record + 1, total + distanceTable[record][firstMatch[record]], used);
-        return;
-    }
-    for (int k = 0; k < candidateCount; ++k) {
-        if (used[k]) continue;
-        used[k] = true;
-        trialMatch[record] = k;
-        searchSecond(record + 1, total + distanceTable[record][k], used);
-        used[k] = false;
-    }
-    trialMatch[record] = -1;
-}
-
 const PuzActorRecord* UnitHint::matchSolutionRecord(KxActor* unit) {
     candidateCount = 0;
     if (!unit || !currentSpace) return nullptr;
@@ -520,20 +478,13 @@ const PuzActorRecord* UnitHint::matchSolutionRecord(KxActor* unit) {
         for (int k = 0; k < candidateCount; ++k)
             distanceTable[r][k] = (candidateRecords[r]->position - candidateUnits[k]->GetWorldTranslate()).SqrLength();
 
-    std::fill(std::begin(trialMatch), std::end(trialMatch), -1);
+    const SolutionMatch match = matchSolution(candidateCount, &distanceTable[0][0], kMaxCandidates);
     std::fill(std::begin(firstMatch), std::end(firstMatch), -1);
     std::fill(std::begin(secondMatch), std::end(secondMatch), -1);
-    bestTotal = FLT_MAX;
-    searchFirst(0, 0.0f);
+    std::copy(match.firstMatch.begin(), match.firstMatch.end(), firstMatch);
+    std::copy(match.secondMatch.begin(), match.secondMatch.end(), secondMatch);
     for (int r = 0; r < candidateCount; ++r)
         if (firstMatch[r] == self) return candidateRecords[r];
-
-    bool used[kMaxCandidates] = {};
-    for (int r = 0; r < candidateCount; ++r)
-        if (firstMatch[r] != -1) used[firstMatch[r]] = true;
-    std::fill(std::begin(trialMatch), std::end(trialMatch), -1);
-    bestTotal = FLT_MAX;
-    searchSecond(0, 0.0f, used);
     for (int r = 0; r < candidateCount; ++r)
         if (secondMatch[r] == self) return candidateRecords[r];
     return nullptr;

@@ -19,7 +19,7 @@ struct PuzActorRecord;
 class UnitHint {
 public:
     // Records and units of one type the match handles at most.
-    static constexpr int kMaxCandidates = 16;
+    static constexpr int kMaxCandidates = 64;
 
     UnitHint();
 
@@ -44,8 +44,6 @@ public:
     const PuzActorRecord* candidateRecords[kMaxCandidates] = {};
     KxActor* candidateUnits[kMaxCandidates] = {};
     float distanceTable[kMaxCandidates][kMaxCandidates] = {};
-    float bestTotal = 0.0f;
-    int trialMatch[kMaxCandidates] = {};
     int secondMatch[kMaxCandidates] = {};
     int firstMatch[kMaxCandidates] = {};
     bool showedMessage = false;
@@ -66,8 +64,6 @@ public:
 private:
     bool fitProblem(KxActor* unit, KxActor*& blocker) const;
     void placeAtSolution(KxActor* unit);
-    void searchFirst(int record, float total);
-    void searchSecond(int record, float total, bool* used);
 };
 
 namespace gameflow {
