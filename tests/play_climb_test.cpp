@@ -82,3 +82,15 @@ TEST_F(ClimbPlay, ATouchStopsTheClimbAndItRunsOn) {
 }
 
 }  // namespace
+
+// A crew member that runs through the ladder's sphere 50 degrees off its climbing line is too
+// far off for its own test (above a cosine of 0.707), so the ladder does not tell it to climb
+// at all: it never climbs and runs on.
+TEST_F(ClimbPlay, AnAslantRunnerIsNotToldToClimb) {
+    Play("play_ladder_aslant.lvl", "play_ladder_aslant.script");
+    Until(8.0f);
+    EXPECT_FALSE(Matching({"send ladder @39"}).empty()) << "it ran through the ladder's sphere";
+    EXPECT_TRUE(Matching({"ladder: send climber @15"}).empty());
+    EXPECT_TRUE(Matching({"climber: enter Ladder"}).empty()) << "no climb";
+    EXPECT_FALSE(Matching({"climber: enter RunningState"}).empty());
+}
