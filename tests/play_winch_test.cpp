@@ -41,3 +41,14 @@ TEST_F(WinchPlay, TheWindingWinchsPullSpinsTheBarrel) {
 }
 
 }  // namespace
+
+// With the barrel turned 80 degrees from the rope the pull comes almost across its rope
+// node's axis: the rope tells it the way it is drawn, under the barrel's 0.2, and the barrel
+// turns it down and stays still, whatever the span's length.
+TEST_F(WinchPlay, APullAcrossTheBarrelsAxisLeavesItStill) {
+    Play("play_winch_across.lvl", "play_winch_across.script");
+    Until(10.0f);
+    EXPECT_FALSE(Matching({"winch1: enter PullingState"}).empty()) << "the winch winds";
+    EXPECT_FALSE(Matching({"rope1: send barrel1 @37"}).empty()) << "its pull reaches the barrel";
+    EXPECT_TRUE(Matching({"barrel1: enter RopePullState"}).empty()) << "and is turned down";
+}
