@@ -132,12 +132,6 @@ protected:
             if (a->GetNumBehaviors() == 0) a->AddBehavior(new Catcher(caught_));
         KxEventManager::Drain();
     }
-    // Every actor announces its attributes, as the game flow's space loading does.
-    void announce() {
-        int it = 0;
-        while (KxActor* a = space()->GetNextActor(nullptr, it)) a->SendAttributeEvents();
-        KxEventManager::Drain();
-    }
     KxSpace* space() { return game_->Space(); }
     KxActor* actor(const char* name) { return space()->GetActorByInstanceName(name); }
     void steps(int n) {

@@ -60,9 +60,6 @@ bool roadLine(const std::string& l) {
 // celebrate.
 TEST_F(CrewScene, ThePresserDrivesTheRoadAndTheSeatLaunchesTheRiderOntoTheGoal) {
     load("road");
-    int it = 0;
-    while (KxActor* a = space()->GetNextActor(nullptr, it)) a->SendAttributeEvents();
-    KxEventManager::Drain();
     KxActor* seat = actor("seat1");
     KxActor* rider = actor("rider");
     // The level puts the rider on the seat, which takes it aboard: it hangs at the seat's

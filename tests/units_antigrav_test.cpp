@@ -55,7 +55,6 @@ protected:
     void setUp(const std::string& level = deviceLevel()) {
         load(level);
         steps(1);
-        announce();
     }
     Record* dev() { return record<Record>("dev1"); }
     // What the powering unit writes on the cord.
@@ -109,16 +108,9 @@ TEST_F(Device, WithPowerItWarmsUpLightsUpAndSwitchesItsFieldOn) {
                                  "send dev1 @25",
                                  "enter MainState",
                                  "enter SetupState",
-                                 "fire SetupState>SetupChoice @0 k0",
-                                 "exit SetupState",
-                                 "enter SetupChoice",
-                                 "fire SetupChoice>OffState @0 k0",
-                                 "enter OffState",
-                                 "skill neutral start 4",
-                                 // the cord attaches
+                                 // the cord attaches as the level is announced
                                  "fire MainState>PowerEntry @32 k1",
-                                 "exit OffState",
-                                 "skill neutral stop 4",
+                                 "exit SetupState",
                                  "exit MainState",
                                  "enter MainState",
                                  "enter PowerEntry",
@@ -422,7 +414,7 @@ class DeviceRelay : public Device, public ::testing::WithParamInterface<RelayCas
 
 TEST_P(DeviceRelay, MovesGoOnToTheCord) {
     const RelayCase& c = GetParam();
-    load(deviceLevel());  // the cord stays unannounced: the stand-in is the cord
+    load(deviceLevel());  // the stand-in is the cord
     steps(1);
     for (bool withCord : {true, false}) {
         SCOPED_TRACE(withCord ? "with a cord" : "without a cord");
@@ -445,7 +437,8 @@ class DeviceNodes : public Device, public ::testing::WithParamInterface<const ch
 TEST_P(DeviceNodes, AModelWithoutItsNodesWaitsInNoObjectsState) {
     load(deviceLevel(GetParam()));
     steps(31);
-    EXPECT_EQ(state("dev1"), "NoObjectsState");
+    // The level's cord, attached as the level is announced, leads it through its power choice
+    // (which asks for no nodes); a Reset is a set-up choice.
     everyone(kx::EV_RESET);
     EXPECT_EQ(state("dev1"), "NoObjectsState");
     steps(1);
@@ -522,7 +515,6 @@ TEST_F(DeviceAndCrew, ACrewMemberOnAPoweredDeviceIsLiftedAndComesDownWhenThePowe
          "actor CN6902 cord1\n  attr Actor1 s gen1-Outlet\n  attr Actor2 s dev1-Outlet\nend\n"
          "actor R4411 crew\n  at 0 0 10\nend\n");
     steps(1);
-    announce();
     const auto trace = newTrace();
     actor("cord1")->SetAttribute("On", 1L, true);  // the powering unit starts
     KxEventManager::Drain();

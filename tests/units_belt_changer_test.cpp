@@ -89,16 +89,13 @@ protected:
         fs::remove_all(dir_);
     }
 
-    // Loads a level and makes every actor announce its attributes, as space loading does;
-    // then the first poll, at which the units take their set-up choices.
+    // Loads a level (the host announces its attributes), then the first poll, at which the
+    // units take their set-up choices.
     void load(const std::string& text) {
         const std::string path = (dir_ / "level.lvl").string();
         std::ofstream(path) << text;
         std::string error;
         ASSERT_TRUE(game_->LoadLevel(path, error)) << error;
-        int it = 0;
-        while (KxActor* a = game_->Space()->GetNextActor(nullptr, it)) a->SendAttributeEvents();
-        KxEventManager::Drain();
         steps(1);
     }
     void steps(int n) {

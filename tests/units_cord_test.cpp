@@ -88,15 +88,12 @@ protected:
         fs::remove_all(dir_);
     }
 
-    // Loads a level and makes every actor announce its attributes, as space loading does.
+    // Loads a level (the host announces its attributes).
     void load(const std::string& text) {
         const std::string path = (dir_ / "level.lvl").string();
         std::ofstream(path) << text;
         std::string error;
         ASSERT_TRUE(game_->LoadLevel(path, error)) << error;
-        int it = 0;
-        while (KxActor* a = game_->Space()->GetNextActor(nullptr, it)) a->SendAttributeEvents();
-        KxEventManager::Drain();
         cord_ = actor("cord1");
     }
     void steps(int n) {

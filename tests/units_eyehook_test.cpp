@@ -150,7 +150,6 @@ TEST_F(Eyehooks, IgnoresRunEvents) {
 // nowhere.
 TEST_F(Eyehooks, IsAThroughPointOfARealRope) {
     load(level() + kRope);
-    announce();
     ASSERT_EQ(state("rope1"), "AttachedState");
     place("hook1", NiPoint3(50, 40, 0));
     EXPECT_EQ(sendsAfter(new KxEvent(kx::EV_ROTATED)), std::vector<std::string>{"rope1 @84"});
@@ -168,7 +167,6 @@ TEST_F(Eyehooks, IsAThroughPointOfARealRope) {
 TEST_F(Eyehooks, ARopeTurnedOutOfShapeSaysGoodbyeToEveryEyehook) {
     load(level() + "actor W7074 hook2\n  at 25 30 0\nend\n" +
          "actor CN6903 rope1\n  attr Act s a1-RopeConn1,hook2-RopeConn1,hook1-RopeConn1,z1-RopeConn1\nend\n");
-    announce();
     ASSERT_EQ(state("rope1"), "AttachedState");
     KxConnLogic::ForceConnectionInvalid(actor("rope1"), true);
     send(actor("hook2"), new KxEvent(kx::EV_ROTATED));

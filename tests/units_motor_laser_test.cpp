@@ -49,7 +49,6 @@ protected:
     // Loaded, the belt attached and the set-up choice taken on the first poll.
     void setUp(const std::string& level = laserLevel()) {
         load(level);
-        announce();
         steps(1);
     }
     Record* laser() { return record<Record>("laser1"); }
@@ -322,7 +321,7 @@ class LaserRelay : public Laser, public ::testing::WithParamInterface<RelayCase>
 
 TEST_P(LaserRelay, MovesGoOnToTheBeltAndRedrawTheBeam) {
     const RelayCase& c = GetParam();
-    load(laserLevel());  // the belt stays unannounced: the stand-in is the belt
+    load(laserLevel());  // the stand-in is the belt
     steps(2);
     for (bool withBelt : {true, false}) {
         SCOPED_TRACE(withBelt ? "with a belt" : "without a belt");
@@ -451,7 +450,6 @@ TEST_F(LaserAndCrew, ACrewMemberRunningIntoTheFiringBeamIsZapped) {
          "actor CN6901 belt1\n  attr Actor1 s gen1-BeltNode\n  attr Actor2 s laser1-BeltNode\nend\n"
          "actor R4411 crew\n  at 0 100 0\nend\n");
     place("laser1", {-100, 0, 0}, -kQuarter);  // the beam runs along +X, 15 above the floor
-    announce();
     steps(1);
     const auto trace = newTrace();
     actor("belt1")->SetAttribute("BeltSpeed", 1L, true);  // the driving unit starts

@@ -306,7 +306,6 @@ protected:
         loadPogo(std::string(kLevel) +
                  "actor W7188 dev1\n  at 100 0 0\nend\n"
                  "actor CN6902 cord1\n  attr Actor1 s pogo1-Outlet\n  attr Actor2 s dev1-Outlet\nend\n");
-        announce();
         ASSERT_EQ(pogo()->cord.get(), actor("cord1"));
     }
 };

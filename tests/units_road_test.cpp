@@ -101,8 +101,7 @@ protected:
         fs::remove_all(dir_);
     }
 
-    // Loads a level and makes every actor announce its attributes, as the game flow's
-    // space loading does.
+    // Loads a level; the host announces its attributes, as the game flow's space loading does.
     void load(const std::string& text) {
         const std::string path = (dir_ / "level.lvl").string();
         std::ofstream(path) << text;
@@ -111,9 +110,6 @@ protected:
     void loadFile(const std::string& path) {
         std::string error;
         ASSERT_TRUE(game_->LoadLevel(path, error)) << error;
-        int it = 0;
-        while (KxActor* a = game_->Space()->GetNextActor(nullptr, it)) a->SendAttributeEvents();
-        KxEventManager::Drain();
     }
     void steps(int n) {
         std::string error;

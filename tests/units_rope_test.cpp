@@ -61,7 +61,6 @@ protected:
     void lay(const std::string& act, const char* ropeType = "CN6903") {
         load(level(act, ropeType));
         rope_ = actor("rope1");
-        announce();
     }
     Record* rec() { return recordOf<Record>(rope_); }
     std::string ropeState() { return stateOf(rope_); }
@@ -167,10 +166,12 @@ INSTANTIATE_TEST_SUITE_P(Table, RopeAttach, ::testing::ValuesIn(kAttachCases), C
 
 // The units are told before the ends are published, and each published end is announced.
 TEST_F(Ropes, TellsItsUnitsThenPublishesItsEnds) {
-    load(level(kTwoEnds));
     const auto trace = newTrace();
-    announce();
+    load(level(kTwoEnds));  // the level's announcement lays it
     EXPECT_UNIT_TRACE(linesOf(trace->Take(), "rope1"), {
+                                                           "attr Act=a1-RopeConn1,b1-RopeConn1",
+                                                           "enter MainState",
+                                                           "enter UnconnectedState",
                                                            "send a1 @35",
                                                            "send b1 @35",
                                                            "attr Actor0=a1",
@@ -190,12 +191,12 @@ TEST_F(Ropes, TellsItsUnitsThenPublishesItsEnds) {
 // Only a change of "Act" attaches; an incomplete list waits for the next one, which adds the
 // units the first lacked.
 TEST_F(Ropes, OnlyAChangeOfActAttachesAndAnIncompleteListWaitsForTheNext) {
-    load(level("a1-RopeConn1"));
+    load(level("a1-RopeConn1"));  // the level's announcement: one unit, incomplete
     rope_ = actor("rope1");
+    EXPECT_EQ(rec()->ropeLogic.GetNumActors(), 1);
+    EXPECT_EQ(ropeState(), "UnconnectedState");
     rope_->SetAttribute("Other", "b1-RopeConn1", true);
     KxEventManager::Drain();
-    EXPECT_EQ(rec()->ropeLogic.GetNumActors(), 0);
-    announce();
     EXPECT_EQ(rec()->ropeLogic.GetNumActors(), 1);
     EXPECT_EQ(ropeState(), "UnconnectedState");
     rope_->SetAttribute("Act", kTwoEnds, true);

@@ -512,7 +512,6 @@ bool answerLine(const std::string& l) {
 TEST_F(Barrels, AWinchsPullSpinsTheBarrelWhichDrivesAnEjectSeatThroughTheGameHost) {
     TimedTrace trace(*game_);
     load(kBarrelRoad);
-    announce();
     barrel_ = actor("barrel1");
     std::ofstream(dir_ / "road.script") << kBarrelRoadScript;
     std::string error;

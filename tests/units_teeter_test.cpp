@@ -179,17 +179,14 @@ protected:
         fs::remove_all(dir_);
     }
 
-    // Loads a level and makes every actor announce its attributes, as the game flow's space
-    // loading does; the trace starts here.
+    // Loads a level, whose attributes the host announces as the game flow's space loading
+    // does; the trace starts here.
     void load(const std::string& text) {
         clearTrace();
         const std::string path = (dir_ / "level.lvl").string();
         std::ofstream(path) << text;
         std::string error;
         ASSERT_TRUE(game_->LoadLevel(path, error)) << error;
-        int it = 0;
-        while (KxActor* a = space()->GetNextActor(nullptr, it)) a->SendAttributeEvents();
-        KxEventManager::Drain();
         phaseReset_ = nullptr;
     }
     // An actor that notes what it is sent, with nodes at local points.

@@ -459,7 +459,6 @@ bool endsWith(const std::string& l, const char* tail) {
 TEST_F(Winches, PullsALoadThroughAnEyehookThroughTheGameHost) {
     TimedTrace trace(*game_);
     load(kWinchRoad);
-    announce();
     winch_ = actor("winch1");
     std::ofstream(dir_ / "road.script") << kWinchRoadScript;
     std::string error;

@@ -36,7 +36,6 @@ protected:
     // space loading does.
     void loadSound(const std::string& attrs) {
         load("space Sounds\nactor MK9999 sound1\n" + attrs + "end\n");
-        announce();
     }
     Record* rec() { return record<Record>("sound1"); }
     void setAttr(const char* name, const char* value) {
@@ -161,7 +160,8 @@ TEST_P(AudioHides, HidesOrShowsTheObjectAtOnce) {
     const HideCase& c = GetParam();
     load("space Sounds\nactor MK9999 sound1\n  attr Invisible " + std::string(c.value) + "\nend\n");
     actor("sound1")->SetAppCulled(!c.culled);
-    announce();
+    actor("sound1")->SendAttributeEvents();  // "Invisible" once more, against the opposite look
+    KxEventManager::Drain();
     EXPECT_EQ(actor("sound1")->GetAppCulled(), c.culled);
 }
 INSTANTIATE_TEST_SUITE_P(Table, AudioHides, ::testing::ValuesIn(kHides), [](const auto& i) { return std::string(i.param.name); });

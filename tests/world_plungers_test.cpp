@@ -194,7 +194,6 @@ class PlungerPress : public Plungers, public ::testing::WithParamInterface<Press
 TEST_P(PlungerPress, PressesAndPushesOnlyFromTheFront) {
     const PressCase& c = GetParam();
     load(kLevel);
-    announce();
     if (c.go) everyone(kx::EV_GO);
     KxActor* who = c.who ? actor(c.who) : nullptr;
     if (who) {
@@ -262,7 +261,6 @@ TEST_F(Plungers, ItPushesInEveryStateDuringARunButPressesOnce) {
 // Whatever activity ends first while it presses completes the press.
 TEST_F(Plungers, AnyActivityEndingWhileItPressesCompletesThePress) {
     load(kLevel);
-    announce();
     stepOn("act1", "Plunger", kDown);
     send(actor("act1"), new KxActivityEvent(nullptr));
     EXPECT_EQ(state("act1"), "KeyOnState");
@@ -281,7 +279,6 @@ TEST_F(Plungers, APressActivatesEveryOtherUnitTaggedExactlyWithItsActivate) {
          "actor R4490 e -\nend\n"
          "actor TESTCONN f -\n  attr Tagname s gate\nend\n"
          "actor W7990 g -\n  attr Tagname s gate\nend\n");
-    announce();
     stepOn("act1", "Plunger", kDown, "a");
     auto trace = newTrace();
     pressPlaysOut();
@@ -314,7 +311,6 @@ class PlungerPartner : public Plungers, public ::testing::WithParamInterface<Par
 TEST_P(PlungerPartner, TheCameraLooksAtAPressWhenThePartnerIsOn) {
     const PartnerCase& c = GetParam();
     load(std::string("space Partners\n") + c.level + "actor R4490 crew1 -\nend\n");
-    announce();
     auto trace = newTrace();
     stepOn("act1", "Plunger", kDown);
     EXPECT_EQ(countOf(linesOf(trace->Take(), "act1"), "camera action 220 type 0 for 2.00 s"), c.camera ? 1 : 0);
@@ -325,7 +321,6 @@ INSTANTIATE_TEST_SUITE_P(Table, PlungerPartner, ::testing::ValuesIn(kPartners), 
 
 TEST_F(Plungers, WithoutActivateItStaysUnarmedAndStopOnlyEndsTheRun) {
     load("space Unarmed\nactor Mk0019b act1\nend\nactor R4490 crew1 -\nend\n");
-    announce();
     everyone(kx::EV_GO);
     auto trace = newTrace();
     everyone(kx::EV_RESET);
@@ -408,7 +403,6 @@ INSTANTIATE_TEST_SUITE_P(Table, PlungerSphere, ::testing::ValuesIn(kSpheres), []
 // event names no node.
 TEST_F(Plungers, WithoutAPlungerNodeNothingPressesItOrIsPushed) {
     load("space NoPlunger\nactor MK0019N act1\n  attr Activate s gate\nend\nactor R4490 crew1 -\n  at 0 12 18\nend\n");
-    announce();
     everyone(kx::EV_GO);
     EXPECT_EQ(activator()->plungerNode, nullptr);
     auto trace = newTrace();
@@ -425,7 +419,6 @@ TEST_F(Plungers, WithoutAPlungerNodeNothingPressesItOrIsPushed) {
 // activator takes it pushes no one: nothing is ever sent to an actor that is gone.
 TEST_F(Plungers, APushNeverGoesToACrewMemberThatHasLeft) {
     load(kLevel);
-    announce();
     everyone(kx::EV_GO);
     KxActor* crew = actor("crew1");
     crew->SetTranslate(plungerAt() + axis() * 12.0f);
@@ -497,7 +490,6 @@ TEST_F(Plungers, TheDoorCountsToItsNumberAnnouncesTheGoalWaitsASecondAndOpens) {
 TEST_F(Plungers, TheDoorAnnouncesOneGoalForActivationsQueuedTogether) {
     load(kDoorLevel);
     auto trace = newTrace();
-    announce();
     for (int i = 0; i < 4; ++i) KxEventManager::SendEvent(actor("door1"), new KxActorEvent(actor("act1"), kx::EV_ACTIVATE));
     KxEventManager::Drain();
     steps(31);
@@ -526,7 +518,6 @@ class DoorCount : public Plungers, public ::testing::WithParamInterface<CountCas
 TEST_P(DoorCount, UnlocksOnTheActivationThatReachesItsNumber) {
     const CountCase& c = GetParam();
     load(std::string("space Count\nactor Mk0019b act1\nend\nactor Mk0019a door1\n  attr Tagname s gate\n") + c.number + "end\n");
-    announce();
     for (int i = 0; i < c.activations; ++i) activate("door1");
     EXPECT_EQ(state("door1"), c.state);
 }
@@ -555,7 +546,6 @@ TEST_F(Plungers, TheDoorIgnoresActivationsUnlessReady) {
 // The wait ends at the first poll that has added up more than a second, not at exactly one.
 TEST_F(Plungers, TheUnlockWaitEndsOnlyPastOneSecond) {
     load("space Wait\nactor Mk0019b act1\nend\nactor Mk0019a door1\n  attr Tagname s gate\nend\n");
-    announce();
     activate("door1");
     space()->frameTime = 0.25f;
     for (int i = 0; i < 4; ++i) send(actor("door1"), new KxEvent(kx::EV_TICK));
@@ -570,14 +560,14 @@ TEST_F(Plungers, TheUnlockWaitEndsOnlyPastOneSecond) {
 struct TagCase {
     const char* name;
     const char* attributes;
-    const char* state;  // after announcing and one activation
+    const char* state;  // after the level's announcement and one activation
     int goals;
 };
 const TagCase kTags[] = {
     {"WithGoalTheGoalIsAnnounced", "  attr Tagname s gate\n  attr Goal s x\n", "UnlockedState", 1},
     {"WithoutGoalItOpensQuietly", "  attr Tagname s gate\n", "UnlockedState", 0},
     {"AGoalAsANumberIsNoGoal", "  attr Tagname s gate\n  attr Goal i 1\n", "UnlockedState", 0},
-    {"AnEmptyTagnameTagsIt", "", "UnlockedState", 0},
+    {"AnEmptyTagnameTagsIt", "  attr Tagname s \"\"\n", "UnlockedState", 0},
     {"ANumberTagnameDoesNot", "  attr Tagname i 4\n", "UntaggedState", 0},
     {"WithoutTagnameItStaysUntagged", "  attr Number i 1\n", "UntaggedState", 0},
 };
@@ -587,9 +577,7 @@ class DoorTag : public Plungers, public ::testing::WithParamInterface<TagCase> {
 TEST_P(DoorTag, TaggedByAnyTextTagnameAndTellsTheGoalOnlyWithGoal) {
     const TagCase& c = GetParam();
     load(std::string("space Tag\nactor Mk0019b act1\nend\nactor Mk0019a door1\n") + c.attributes + "end\n");
-    if (std::string(c.name) == "AnEmptyTagnameTagsIt") actor("door1")->SetAttribute("Tagname", "", false);
     auto trace = newTrace();
-    announce();
     activate("door1");
     EXPECT_EQ(state("door1"), c.state);
     EXPECT_EQ(countOf(linesOf(trace->Take(), "door1"), "send * @90"), c.goals);
@@ -600,7 +588,6 @@ INSTANTIATE_TEST_SUITE_P(Table, DoorTag, ::testing::ValuesIn(kTags), [](const au
 // door at ReadyState, leaves it untagged and deaf to activations.
 TEST_F(Plungers, ADoorWithoutTagnameStaysUntaggedAfterStop) {
     load("space NoTag\nactor Mk0019b act1\nend\nactor Mk0019a door1\nend\n");
-    announce();
     everyone(kx::EV_RESET);
     EXPECT_EQ(state("door1"), "UntaggedState");
     activate("door1");
@@ -767,7 +754,6 @@ TEST_F(Plungers, APressRelayedByAPanelOpensTheDoor) {
          "actor Mk0004 panel1\n  attr Tagname s p1\n  attr Activate s gate\nend\n"
          "actor Mk0019a door1\n  attr Tagname s gate\n  attr Goal s yes\nend\n"
          "actor R4490 crew1 -\nend\n");
-    announce();
     everyone(kx::EV_GO);
     auto trace = newTrace();
     stepOn("act1", "Plunger", kDown);
@@ -789,12 +775,6 @@ using crew_test_support::lifeLine;
 class PlungersAndCrew : public CrewSceneBase {
 protected:
     PlungersAndCrew() : CrewSceneBase({"r4411.so", "mk0019b.so", "mk0019a.so"}) {}
-    // Every actor announces its attributes, as the game flow's space loading does.
-    void announce() {
-        int it = 0;
-        while (KxActor* a = space()->GetNextActor(nullptr, it)) a->SendAttributeEvents();
-        KxEventManager::Drain();
-    }
 };
 
 // On Go the crew member runs along -Y into the plunger: the contact presses it and pushes the
@@ -804,7 +784,6 @@ protected:
 // activator again.
 TEST_F(PlungersAndCrew, ACrewMemberRunningIntoThePlungerIsPushedBackAndTheDoorOpens) {
     load("world_plungers");
-    announce();
     KxActor* crew = actor("crew");
     float pushedAt = 0.0f, solvedAt = 0.0f;
     at = [&](double t) {

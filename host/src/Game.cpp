@@ -132,11 +132,10 @@ bool Game::LoadLevel(const std::string& path, std::string& error) {
         error = KxEventManager::OverflowMessage();
         return false;
     }
-    // The level's units and environment announce their attributes, as a space the game loads
-    // does: connections attach to their ends, units read their settings.
+    // Every actor of the level announces its attributes, as a space the game loads does:
+    // connections attach to their ends, units read their settings.
     int it = 0;
-    while (KxActor* a = space_->GetNextActor(nullptr, it))
-        if (a->IsKindOf(KxUnit::m_RTTI) || a == space_->envActor) a->SendAttributeEvents();
+    while (KxActor* a = space_->GetNextActor(nullptr, it)) a->SendAttributeEvents();
     if (!KxEventManager::Drain()) {
         error = KxEventManager::OverflowMessage();
         return false;
