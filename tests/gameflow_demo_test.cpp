@@ -7,67 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
 
-#include "Harness.h"
-#include "TimedTrace.h"
-#include "host/Game.h"
+#include "Play.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxInfo.h"
 #include "stagecore/KxSpace.h"
 
-namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
+using Trace = std::vector<std::string>;
 
 namespace {
 
-const std::string kData = KX_DATA_DIR;
-
-class Demo : public ::testing::Test {
+// The saved game of slot 0 stands at the road; the game saves its progress into a copy.
+class Demo : public testing_support::PlayTest {
 protected:
-    void SetUp() override {
-        dir_ = testing_support::ScratchDir("kxdemo");
-        fs::create_directories(dir_);
-        state_ = (dir_ / "GameState.txt").string();
-        fs::copy_file(kData + "/levels/demo_state.txt", state_);
-        game_ = std::make_unique<host::Game>(host::GameOptions{testing_support::PluginDir(), kData, 1.0f / 30.0f, 0, state_});
-        std::string error;
-        ASSERT_TRUE(game_->LoadPlugins(error)) << error;
-        ASSERT_TRUE(game_->LoadSettings(error)) << error;
-        ASSERT_TRUE(game_->LoadScript(kData + "/levels/demo_road.script", error)) << error;
-        trace_ = std::make_unique<testing_support::TimedTrace>(*game_);
-        ASSERT_TRUE(game_->LoadLevel(kData + "/levels/demo_road.lvl", error)) << error;
-    }
-    void TearDown() override {
-        trace_.reset();
-        game_.reset();
-        KxDirector::instance()->Reset();
-        KxInfo::Clear(ConfigState);
-        KxInfo::Clear(GameState);
-        KxInfo::SetFile(GameState, "");
-        fs::remove_all(dir_);
-    }
-    void until(float t) {
-        std::string error;
-        while (KxDirector::instance()->clock + 1e-4f < t) ASSERT_TRUE(game_->Step(error)) << error;
-    }
-    // The game's own space, "MainSpace", under the scene root.
-    KxSpace* mission() const {
-        for (KxSpace* s : game_->Spaces())
-            if (s != game_->Space() && std::strcmp(s->GetName(), "MainSpace") == 0) return s;
-        return nullptr;
-    }
-    KxActor* actor(const char* name) const { return mission() ? mission()->GetActorByInstanceName(name) : nullptr; }
-
-    fs::path dir_;
-    std::string state_;
-    std::unique_ptr<host::Game> game_;
-    std::unique_ptr<testing_support::TimedTrace> trace_;
+    void SetUp() override { PlayFromSave("demo_road.lvl", "demo_road.script", "demo_state.txt"); }
 };
 
 // The game flow's way through the demo: the states it enters (the menus' and the play
@@ -90,54 +45,54 @@ bool story(const std::string& line) {
 }
 
 TEST_F(Demo, TheAdventureRunsFromTheHeadquartersThroughTheRoadToTheNextMission) {
-    until(13.9f);
-    KxActor* presser = actor("presser");
-    KxActor* rider = actor("rider");
+    Until(13.9f);
+    KxActor* presser = Actor("presser");
+    KxActor* rider = Actor("rider");
     ASSERT_TRUE(presser && rider) << "the road is loaded";
     const NiPoint3 presserAtGo = presser->GetWorldTranslate(), riderAtGo = rider->GetWorldTranslate();
 
     // Aboard the seat until it launches; then in the air, off the seat.
-    until(15.4f);
-    EXPECT_EQ(rider->GetSeat(), actor("seat1"));
-    until(17.5f);
+    Until(15.4f);
+    EXPECT_EQ(rider->GetSeat(), Actor("seat1"));
+    Until(17.5f);
     EXPECT_EQ(rider->attachedTo, nullptr);
     EXPECT_GT(rider->GetWorldTranslate().z, riderAtGo.z + 50.0f) << "airborne";
 
-    until(26.0f);
-    const NiPoint3 goal = actor("goal1")->GetWorldTranslate();
+    Until(26.0f);
+    const NiPoint3 goal = Actor("goal1")->GetWorldTranslate();
     EXPECT_NEAR(rider->GetWorldTranslate().x, goal.x, 30.0f) << "the rider landed on the stop tile";
     EXPECT_NEAR(rider->GetWorldTranslate().y, goal.y, 30.0f);
     // The goal recorded the adventure's progress and saved the game.
     KxInfo::Clear(GameState);
     std::string error;
-    ASSERT_TRUE(KxInfo::Load(GameState, state_, error)) << error;
+    ASSERT_TRUE(KxInfo::Load(GameState, SavedGame(), error)) << error;
     std::string high, slot;
     EXPECT_TRUE(KxInfo::Get(GameState, "HighSpace", high) && high == "M1010") << high;
     EXPECT_TRUE(KxInfo::Get(GameState, "P0Space", slot) && slot == "M1020") << "on behind the door: " << slot;
 
     // The instant replay's Stop puts every unit back on the next poll, which starts the
     // replay at once: by the end of that update the crew has taken one step.
-    until(31.5f);
+    Until(31.5f);
     EXPECT_GT((presser->GetWorldTranslate() - presserAtGo).Length(), 50.0f) << "down the road";
     EXPECT_GT((rider->GetWorldTranslate() - riderAtGo).Length(), 50.0f) << "on the stop tile";
-    until(31.62f);
+    Until(31.62f);
     EXPECT_LT((presser->GetWorldTranslate() - presserAtGo).Length(), 5.0f);
     EXPECT_LT((rider->GetWorldTranslate() - riderAtGo).Length(), 5.0f);
-    until(34.9f);
+    Until(34.9f);
     EXPECT_NE(presser->GetWorldTranslate(), presserAtGo) << "the replay runs";
 
     // The player stops the replay: it stands where it was while the reward menu is up.
-    until(35.1f);
+    Until(35.1f);
     const NiPoint3 held = presser->GetWorldTranslate();
-    until(36.9f);
+    Until(36.9f);
     EXPECT_EQ(presser->GetWorldTranslate(), held);
 
-    until(44.0f);
-    EXPECT_TRUE(actor("crew1")) << "the next mission is loaded";
-    EXPECT_FALSE(actor("presser"));
+    Until(44.0f);
+    EXPECT_TRUE(Actor("crew1")) << "the next mission is loaded";
+    EXPECT_FALSE(Actor("presser"));
     EXPECT_EQ(KxEventManager::DroppedCount(), 0);
 
-    const Lines expected = {
+    const Trace expected = {
         // The headquarters, then slot 0's adventure: the road and its fly-through.
         "0.00 flow: enter PlayIdleState",
         "0.00 flow: enter PuzzleLoadingState",
@@ -194,9 +149,9 @@ TEST_F(Demo, TheAdventureRunsFromTheHeadquartersThroughTheRoadToTheNextMission) 
         "42.03 flow: enter PlayIdleState",
     };
     // The menus and play are re-entered on every poll: a state counts once until another follows.
-    Lines got;
+    Trace got;
     std::string last;
-    for (const std::string& l : trace_->Stamped(story)) {
+    for (const std::string& l : Lines(story)) {
         const std::string what = l.substr(l.find(' ') + 1);
         if (what.find(": enter ") != std::string::npos) {
             if (what == last) continue;

@@ -55,6 +55,12 @@ protected:
         toolBoxShown = false;
         GameFlowScene::TearDown();
     }
+    // A toolbox palette of types this test's behaviours can make, the fourth entry differing.
+    void usePalette() {
+        const std::string palette = (dir_ / "palette.txt").string();
+        std::ofstream(palette) << "TESTIDLE\t0\nTESTIDLE\t0\nTESTIDLE\t0\nTESTBLOCK\t0\nTESTIDLE\t0\n";
+        KxInfo::Set(ConfigState, "CategoryUnitFile", palette);
+    }
     // The yard loaded, the camera placed, the pointer on empty floor far below the units.
     void enter(bool editor = false) {
         KxInfo::Set(ConfigState, "PuzzleEditor", editor);
@@ -560,10 +566,7 @@ TEST_F(Play, TheToolboxToggleShowsTheToolboxInPlaceOfTheButtons) {
 
 // A drag out of a toolbox cell brings the cell's unit in, selected and out of sight.
 TEST_F(Play, DraggingFromAToolboxCellTakesItsUnitAndHidesItUntilPlaced) {
-    // A palette of types this test's behaviours can make, the fourth entry differing.
-    const std::string palette = (dir_ / "palette.txt").string();
-    std::ofstream(palette) << "TESTIDLE\t0\nTESTIDLE\t0\nTESTIDLE\t0\nTESTBLOCK\t0\nTESTIDLE\t0\n";
-    KxInfo::Set(ConfigState, "CategoryUnitFile", palette);
+    usePalette();
     enter(true);
     ASSERT_TRUE(toolBox);
     command(50009);
@@ -609,9 +612,7 @@ TEST_F(Play, ADragTakesTheUnitOfTheDraggedCellNotOfTheLastClickedOne) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        const std::string palette = (dir_ / "palette.txt").string();
-        std::ofstream(palette) << "TESTIDLE\t0\nTESTIDLE\t0\nTESTIDLE\t0\nTESTBLOCK\t0\nTESTIDLE\t0\n";
-        KxInfo::Set(ConfigState, "CategoryUnitFile", palette);
+        usePalette();
         enter(true);
         ASSERT_TRUE(toolBox);
         command(50009);

@@ -1437,6 +1437,14 @@ TEST_F(GoStop, BoxesShowForTwoOrMoreAndTheHighlightColoursTheUnits) {
 
 // ---------------------------------------------------------------- picking under the mouse
 
+// A ray's direction is the unit vector along the given one.
+static void expectAlong(const NiPoint3& direction, const NiPoint3& along) {
+    const NiPoint3 want = along * (1.0f / along.Length());
+    EXPECT_NEAR(direction.x, want.x, 1e-5f);
+    EXPECT_NEAR(direction.y, want.y, 1e-5f);
+    EXPECT_NEAR(direction.z, want.z, 1e-5f);
+}
+
 TEST(CameraRay, TheRayLeavesTheCameraThroughTheScreenPointOrNotAtAll) {
     KxDirector* d = KxDirector::instance();
     d->Reset();
@@ -1468,10 +1476,7 @@ TEST(CameraRay, TheRayLeavesTheCameraThroughTheScreenPointOrNotAtAll) {
             continue;
         }
         EXPECT_EQ(origin, d->cameraPosition);
-        const NiPoint3 want = c.along * (1.0f / c.along.Length());
-        EXPECT_NEAR(direction.x, want.x, 1e-5f);
-        EXPECT_NEAR(direction.y, want.y, 1e-5f);
-        EXPECT_NEAR(direction.z, want.z, 1e-5f);
+        expectAlong(direction, c.along);
     }
     d->Reset();
 }
@@ -1520,10 +1525,7 @@ TEST(CameraRay, TheRayHonoursThePanelsProjectionCentreAndViewport) {
             continue;
         }
         EXPECT_EQ(origin, d->cameraPosition);
-        const NiPoint3 want = c.along * (1.0f / c.along.Length());
-        EXPECT_NEAR(direction.x, want.x, 1e-5f);
-        EXPECT_NEAR(direction.y, want.y, 1e-5f);
-        EXPECT_NEAR(direction.z, want.z, 1e-5f);
+        expectAlong(direction, c.along);
         float x = -1, y = -1;
         EXPECT_TRUE(d->WorldPtToScreenPt(origin + direction * 100.0f, x, y));
         EXPECT_NEAR(x, c.x, 1e-5f);

@@ -13,11 +13,6 @@ namespace {
 
 class Adventure : public testing_support::PlayTest {
 protected:
-    // The first time the line holding every part came, -1 when never.
-    float firstTime(std::initializer_list<const char*> parts) const {
-        const std::vector<std::string> lines = Matching(parts);
-        return lines.empty() ? -1.0f : std::stof(lines.front());
-    }
     std::string saved(const char* key) const {
         KxInfo::Clear(GameState);
         std::string error, value;
@@ -30,8 +25,8 @@ TEST_F(Adventure, FromTheHeadquartersThroughAMissionAndItsRewardToTheNextMission
     PlayFromSave("play_adventure.lvl", "play_adventure.script", "demo_state.txt");
     Until(13.9f);
     // The headquarters' menu, the adventures, slot 0's mission: the road.
-    const float menu = firstTime({"flow: enter MainMenuState"});
-    const float adventures = firstTime({"flow: enter AdventureMenuState"});
+    const float menu = FirstTime({"flow: enter MainMenuState"});
+    const float adventures = FirstTime({"flow: enter AdventureMenuState"});
     EXPECT_GE(menu, 0.0f);
     EXPECT_GT(adventures, menu);
     ASSERT_TRUE(Actor("presser") && Actor("rider") && Actor("goal1")) << "the road is loaded";
@@ -42,28 +37,28 @@ TEST_F(Adventure, FromTheHeadquartersThroughAMissionAndItsRewardToTheNextMission
 
     // Go: the goal is reached and the progress saved.
     Until(28.0f);
-    const float goal = firstTime({"goal1: send * @90"});
+    const float goal = FirstTime({"goal1: send * @90"});
     EXPECT_GT(goal, 14.0f);
-    EXPECT_GT(firstTime({"flow: enter GoalState"}), 0.0f);
+    EXPECT_GT(FirstTime({"flow: enter GoalState"}), 0.0f);
     EXPECT_EQ(saved("HighSpace"), "M1010") << "the mission counts as solved";
     EXPECT_EQ(saved("P0Space"), "M1020") << "the adventure goes on behind the door";
 
     // The reward menu, with the guide's line.
-    const float reward = firstTime({"flow: enter RewardMenuState"});
+    const float reward = FirstTime({"flow: enter RewardMenuState"});
     EXPECT_GT(reward, goal);
-    EXPECT_GE(firstTime({"ui apply MenuRewardTitle", "Well done!"}), reward);
-    EXPECT_GE(firstTime({"ui apply MenuRewardContinueButton", "Continue"}), reward);
+    EXPECT_GE(FirstTime({"ui apply MenuRewardTitle", "Well done!"}), reward);
+    EXPECT_GE(FirstTime({"ui apply MenuRewardContinueButton", "Continue"}), reward);
 
     // Continue: through the door to the next mission.
     Until(38.0f);
-    const float line = firstTime({"sound play audio/voice/Reward.kxs"});
+    const float line = FirstTime({"sound play audio/voice/Reward.kxs"});
     EXPECT_GE(line, reward);
     EXPECT_LT(line, 29.0f) << "while the menu is up";
     const std::vector<std::string> spoken = Matching({"flow: send guide @76"});
     EXPECT_TRUE(std::any_of(spoken.begin(), spoken.end(), [&](const std::string& l) { return line >= 0.0f && std::stof(l) >= line; }))
         << "the guide speaks it";
-    EXPECT_GE(firstTime({"flow: send flow @50032"}), 29.0f);
-    EXPECT_GT(firstTime({"ui hide MenuRewardContinueButton"}), 29.0f);
+    EXPECT_GE(FirstTime({"flow: send flow @50032"}), 29.0f);
+    EXPECT_GT(FirstTime({"ui hide MenuRewardContinueButton"}), 29.0f);
     EXPECT_TRUE(Actor("crew1")) << "the next mission is loaded";
     EXPECT_FALSE(Actor("presser"));
 }

@@ -8,10 +8,10 @@
 
 namespace {
 
+using testing_support::TimeOf;
+
 class PlayBeamFuse : public testing_support::PlayTest {};
 
-// The time stamp of a trace line, "t.tt actor: ...".
-float timeOf(const std::string& line) { return std::stof(line.substr(0, line.find(' '))); }
 
 TEST_F(PlayBeamFuse, TheFiringBeamLightsTheLaunchersFuseAndItsRiderIsLaunched) {
     Play("play_beam_fuse.lvl", "play_beam_fuse.script");
@@ -19,36 +19,36 @@ TEST_F(PlayBeamFuse, TheFiringBeamLightsTheLaunchersFuseAndItsRiderIsLaunched) {
     // The rider put on the seat by the level is taken aboard before Go.
     const auto boarded = Matching({"launcher1: send rider @65"});
     ASSERT_EQ(boarded.size(), 1u);
-    EXPECT_LT(timeOf(boarded[0]), 3.0f);
+    EXPECT_LT(TimeOf(boarded[0]), 3.0f);
     EXPECT_EQ(Matching({"rider: enter RideW7022State"}).size(), 1u);
     // Go at 3 s; the bike drives the belt, which powers the laser up.
     const auto powering = Matching({"laser1: fire OffState>PoweringState @31"});
     ASSERT_EQ(powering.size(), 1u);
-    EXPECT_GT(timeOf(powering[0]), 3.0f);
+    EXPECT_GT(TimeOf(powering[0]), 3.0f);
     const auto firing = Matching({"laser1: fire PoweringState>FiringState"});
     ASSERT_EQ(firing.size(), 1u);
     // The idle beam before it struck nothing: the first hit comes with the full beam, on the
     // first firing poll.
     const auto beamHits = Matching({"laser1: send launcher1 @44"});
     ASSERT_FALSE(beamHits.empty());
-    EXPECT_GT(timeOf(beamHits[0]), timeOf(firing[0]));
-    EXPECT_LT(timeOf(beamHits[0]), timeOf(firing[0]) + 0.05f);
+    EXPECT_GT(TimeOf(beamHits[0]), TimeOf(firing[0]));
+    EXPECT_LT(TimeOf(beamHits[0]), TimeOf(firing[0]) + 0.05f);
     EXPECT_FALSE(Matching({"laser1: send launcher1 @20"}).empty());
     // The beam strikes the hidden "LaserCollObj": the fuse burns and wakes the rider, then the
     // launch, then done.
     const auto lit = Matching({"launcher1: fire NeutralState>FuseState @44"});
     ASSERT_EQ(lit.size(), 1u);
-    EXPECT_EQ(timeOf(lit[0]), timeOf(beamHits[0]));
+    EXPECT_EQ(TimeOf(lit[0]), TimeOf(beamHits[0]));
     EXPECT_EQ(Matching({"launcher1: skill fuse burn start"}).size(), 1u);
     const auto activated = Matching({"launcher1: send rider @38"});
     ASSERT_EQ(activated.size(), 1u);
-    EXPECT_EQ(timeOf(activated[0]), timeOf(lit[0]));
+    EXPECT_EQ(TimeOf(activated[0]), TimeOf(lit[0]));
     EXPECT_EQ(Matching({"launcher1: fire FuseState>LaunchingState @19"}).size(), 1u);
     EXPECT_EQ(Matching({"launcher1: fire LaunchingState>DoneState @19"}).size(), 1u);
     // The rider leaves the seat into a flight along -X and lands on the floor well.
     const auto off = Matching({"rider: fire RideW7022State>UnitRideExit @19"});
     ASSERT_EQ(off.size(), 1u);
-    EXPECT_GT(timeOf(off[0]), timeOf(lit[0]));
+    EXPECT_GT(TimeOf(off[0]), TimeOf(lit[0]));
     EXPECT_EQ(Matching({"rider: enter FallingState"}).size(), 1u);
     EXPECT_EQ(Matching({"rider: enter LandingGoodState"}).size(), 1u);
     KxActor* rider = Actor("rider");

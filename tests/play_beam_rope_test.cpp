@@ -10,10 +10,10 @@
 
 namespace {
 
+using testing_support::TimeOf;
+
 class PlayBeamRope : public testing_support::PlayTest {};
 
-// The time stamp of a trace line, "t.tt actor: ...".
-float timeOf(const std::string& line) { return std::stof(line.substr(0, line.find(' '))); }
 
 TEST_F(PlayBeamRope, TheFiringBeamCutsTheRopeAndItsUnitsAreTold) {
     Play("play_beam_rope.lvl", "play_beam_rope.script");
@@ -23,28 +23,28 @@ TEST_F(PlayBeamRope, TheFiringBeamCutsTheRopeAndItsUnitsAreTold) {
     // Go at 3 s; the belt reaches the laser, which powers up and fires.
     const auto firing = Matching({"laser1: fire PoweringState>FiringState"});
     ASSERT_EQ(firing.size(), 1u);
-    EXPECT_GT(timeOf(firing[0]), 3.0f);
+    EXPECT_GT(TimeOf(firing[0]), 3.0f);
     // Its beam strikes the rope's course: the beam's 44 and the laser's 20, never before.
     const auto struck = Matching({"laser1: send rope1 @20"});
     ASSERT_FALSE(struck.empty());
-    EXPECT_GE(timeOf(struck[0]), timeOf(firing[0]));
+    EXPECT_GE(TimeOf(struck[0]), TimeOf(firing[0]));
     EXPECT_FALSE(Matching({"laser1: send rope1 @44"}).empty());
     const auto broken = Matching({"rope1: fire MainState>BrokenEntry @20"});
     ASSERT_EQ(broken.size(), 1u);
-    EXPECT_EQ(timeOf(broken[0]), timeOf(struck[0]));
+    EXPECT_EQ(TimeOf(broken[0]), TimeOf(struck[0]));
     EXPECT_EQ(Matching({"rope1: enter BrokenState"}).size(), 1u);
     for (const char* unit : {"winch1", "barrel1"}) {
         SCOPED_TRACE(unit);
         const auto told = Matching({"rope1: send ", unit, " @36"});
         ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(timeOf(told[0]), timeOf(broken[0]));
+        EXPECT_EQ(TimeOf(told[0]), TimeOf(broken[0]));
     }
     // The drawn rope went, so the beam passed where it was until Stop at 5 s; Stop lays the
     // rope again and the laser back to its idle beam, which strikes nothing.
     EXPECT_EQ(Matching({"laser1: send rope1 @20"}).size(), 1u);
     const auto mended = Matching({"rope1: fire MainState>AttachedEntry @59"});
     ASSERT_EQ(mended.size(), 1u);
-    EXPECT_GE(timeOf(mended[0]), 5.0f);
+    EXPECT_GE(TimeOf(mended[0]), 5.0f);
     KxActor* rope = Actor("rope1");
     ASSERT_TRUE(rope);
     ASSERT_TRUE(KxConnGeom::Of(rope));

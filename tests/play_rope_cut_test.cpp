@@ -9,10 +9,10 @@
 
 namespace {
 
+using testing_support::TimeOf;
+
 class PlayRopeCut : public testing_support::PlayTest {};
 
-// The time stamp of a trace line, "t.tt actor: ...".
-float timeOf(const std::string& line) { return std::stof(line.substr(0, line.find(' '))); }
 
 TEST_F(PlayRopeCut, TheRunningRopeEndDrawsTheRopeAcrossTheBladeAndItIsCut) {
     Play("play_rope_cut.lvl", "play_rope_cut.script");
@@ -23,18 +23,18 @@ TEST_F(PlayRopeCut, TheRunningRopeEndDrawsTheRopeAcrossTheBladeAndItIsCut) {
     // Laid clear of the blade, the rope is cut only once its end has run.
     const auto cut = Matching({"rope1: fire MainState>BrokenEntry @67"});
     ASSERT_EQ(cut.size(), 1u);
-    EXPECT_GT(timeOf(cut[0]), timeOf(running[0]));
+    EXPECT_GT(TimeOf(cut[0]), TimeOf(running[0]));
     EXPECT_EQ(Matching({"rope1: enter BrokenState"}).size(), 1u);
     for (const char* unit : {"winch1", "ropeman"}) {
         SCOPED_TRACE(unit);
         const auto told = Matching({"rope1: send ", unit, " @36"});
         ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(timeOf(told[0]), timeOf(cut[0]));
+        EXPECT_EQ(TimeOf(told[0]), TimeOf(cut[0]));
     }
     // Stop at 6 s lays it again, clear of the blade, and nothing cuts it.
     const auto mended = Matching({"rope1: fire MainState>AttachedEntry @59"});
     ASSERT_EQ(mended.size(), 1u);
-    EXPECT_GE(timeOf(mended[0]), 6.0f);
+    EXPECT_GE(TimeOf(mended[0]), 6.0f);
     KxActor* rope = Actor("rope1");
     ASSERT_TRUE(rope);
     ASSERT_TRUE(KxConnGeom::Of(rope));

@@ -27,14 +27,7 @@ std::string stepName(int training, int step) {
     return name;
 }
 
-class Trainings : public testing_support::PlayTest, public testing::WithParamInterface<Training> {
-protected:
-    // The time of the first line holding every part, or -1.
-    float firstTime(std::initializer_list<const char*> parts) const {
-        const std::vector<std::string> lines = Matching(parts);
-        return lines.empty() ? -1.0f : std::stof(lines.front());
-    }
-};
+class Trainings : public testing_support::PlayTest, public testing::WithParamInterface<Training> {};
 
 // Every step from the first to the hand-off is entered, in order, and the notices that moved
 // it on came from the game flow's own handling of the player's clicks.
@@ -46,11 +39,11 @@ TEST_P(Trainings, RunFromTheirFirstStepToTheirHandOff) {
     float previous = 0.0f;
     for (int step = 1; step <= t.lastStep; ++step) {
         const std::string enter = "flow: enter " + stepName(t.number, step);
-        const float at = firstTime({enter.c_str()});
+        const float at = FirstTime({enter.c_str()});
         if (at < 0.0f && step < t.lastStep && step + 1 <= t.lastStep) {
             // A narration skipped by a connection made while it played is the only gap.
             const std::string next = "flow: enter " + stepName(t.number, step + 1);
-            EXPECT_GE(firstTime({next.c_str()}), 0.0f) << stepName(t.number, step) << " and the next never came";
+            EXPECT_GE(FirstTime({next.c_str()}), 0.0f) << stepName(t.number, step) << " and the next never came";
             continue;
         }
         EXPECT_GE(at, previous) << stepName(t.number, step) << " in order";
@@ -81,10 +74,10 @@ TEST_P(Trainings, HandOffToTheNextSpaceAndEnd) {
     Play("play_training" + n + ".lvl", "play_training" + n + ".script");
     Until(t.seconds);
     const std::string handOff = "flow: enter " + stepName(t.number, t.lastStep);
-    const float handOffAt = firstTime({handOff.c_str()});
+    const float handOffAt = FirstTime({handOff.c_str()});
     ASSERT_GE(handOffAt, 0.0f);
-    const float reloadAt = t.number == 1 ? handOffAt : firstTime({"flow: send flow @50105"});
-    const float abortAt = firstTime({"flow: send flow @60029"});
+    const float reloadAt = t.number == 1 ? handOffAt : FirstTime({"flow: send flow @50105"});
+    const float abortAt = FirstTime({"flow: send flow @60029"});
     EXPECT_GE(reloadAt, handOffAt);
     EXPECT_GE(abortAt, reloadAt);
     bool idleAfter = false;

@@ -10,25 +10,22 @@
 
 namespace {
 
-class WinchPlay : public testing_support::PlayTest {
-protected:
-    static double when(const std::vector<std::string>& lines) { return lines.empty() ? -1.0 : std::stod(lines.front()); }
-};
+class WinchPlay : public testing_support::PlayTest {};
 
 TEST_F(WinchPlay, TheWindingWinchsPullSpinsTheBarrel) {
     Play("play_winch.lvl", "play_winch.script");
     Until(9.0f);
     ASSERT_TRUE(Actor("winch1") && Actor("barrel1"));
     // Go, the press, the belt: the winch lights up and winds.
-    const double winds = when(Matching({"winch1: enter PullingState"}));
-    ASSERT_GT(winds, 3.0);
+    const float winds = FirstTime({"winch1: enter PullingState"});
+    ASSERT_GT(winds, 3.0f);
     EXPECT_FALSE(Matching({"presser: enter RunningState"}).empty());
     EXPECT_FALSE(Matching({"bike1: enter BikeRunningState"}).empty());
     // Its pulls reach the barrel only once it winds, and the barrel takes the first it can.
-    const std::vector<std::string> reached = Matching({"rope1: send barrel1 @37"});
-    ASSERT_FALSE(reached.empty());
-    EXPECT_GE(when(reached), winds);
-    EXPECT_GE(when(Matching({"barrel1: enter RopePullState"})), winds);
+    const float reached = FirstTime({"rope1: send barrel1 @37"});
+    ASSERT_GE(reached, 0.0f);
+    EXPECT_GE(reached, winds);
+    EXPECT_GE(FirstTime({"barrel1: enter RopePullState"}), winds);
     EXPECT_FALSE(Matching({"barrel1: send winch1 @76"}).empty());  // accepted
     // The barrel starts and spins on.
     EXPECT_FALSE(Matching({"barrel1: enter StartingState"}).empty());

@@ -187,31 +187,32 @@ void deliverIn(const Entry& e, bool seating) {
     deliverEntry(e);
     s.inSeating = was;
 }
+
+// Takes the next entry, the seating lane's first; false when both lanes are empty.
+inline bool takeNext(State& s, Entry& e, bool& seating) {
+    seating = !s.seating.empty();
+    std::deque<Entry>& from = seating ? s.seating : s.queue;
+    if (from.empty()) return false;
+    e = std::move(from.front());
+    from.pop_front();
+    return true;
+}
 }  // namespace
 
 bool KxEventManager::Drain() {
     State& s = state();
     long count = 0;
-    // The seating lane's entries go first.
-    for (;;) {
-        const bool seating = !s.seating.empty();
-        std::deque<Entry>& from = seating ? s.seating : s.queue;
-        if (from.empty()) return true;
-        Entry e = std::move(from.front());
-        from.pop_front();
+    Entry e;
+    bool seating = false;
+    while (takeNext(s, e, seating)) {
         if (++count > kDrainBound) {
             // Tally what keeps coming back, then give up on this drain.
             std::map<EventEnum, long> codes;
             ++codes[e.event->GetCode()];
             deliverIn(e, seating);
-            for (int i = 0; i < 1000; ++i) {
-                const bool inSeating = !s.seating.empty();
-                std::deque<Entry>& next = inSeating ? s.seating : s.queue;
-                if (next.empty()) break;
-                Entry more = std::move(next.front());
-                next.pop_front();
-                ++codes[more.event->GetCode()];
-                deliverIn(more, inSeating);
+            for (int i = 0; i < 1000 && takeNext(s, e, seating); ++i) {
+                ++codes[e.event->GetCode()];
+                deliverIn(e, seating);
             }
             std::vector<std::pair<long, EventEnum>> byCount;
             for (auto& [code, n] : codes) byCount.push_back({n, code});
@@ -226,9 +227,9 @@ bool KxEventManager::Drain() {
             Clear();
             return false;
         }
-        if (seating) deliverIn(e, true);
-        else deliverEntry(e);
+        deliverIn(e, seating);
     }
+    return true;
 }
 
 std::size_t KxEventManager::Pending() { return state().queue.size() + state().seating.size(); }

@@ -44,24 +44,28 @@ void emitMessage(const char* text) {
         std::fprintf(stderr, "platform: %s\n", text);
     }
 }
+
+// Formats a message into a bounded text and reports it; answers the text.
+std::string reportFormatted(const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    emitMessage(text);
+    return text;
+}
 }  // namespace
 
 void KxPlatformMessage(const char* format, ...) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    reportFormatted(format, args);
     va_end(args);
-    emitMessage(text);
 }
 
 void KxPlatformFailure(const char* format, ...) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    const std::string text = reportFormatted(format, args);
     va_end(args);
-    emitMessage(text);
     ++g_failureCount;
     if (g_failures.size() < kKeptFailures) g_failures.emplace_back(text);
 }

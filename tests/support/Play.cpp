@@ -61,6 +61,11 @@ std::vector<std::string> PlayTest::Matching(std::initializer_list<const char*> p
     });
 }
 
+float PlayTest::FirstTime(std::initializer_list<const char*> parts) const {
+    const std::vector<std::string> lines = Matching(parts);
+    return lines.empty() ? -1.0f : static_cast<float>(TimeOf(lines.front()));
+}
+
 void PlayTest::TearDown() {
     if (game_) game_->Shutdown();
     EXPECT_EQ(KxEventManager::DroppedCount(), 0) << "events were sent to removed actors";

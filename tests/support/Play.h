@@ -4,6 +4,7 @@
 // the time of its update) and the final state.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ class KxActor;
 class KxSpace;
 
 namespace testing_support {
+
+// The time a stamped line ("t.tt actor: ...") carries.
+inline double TimeOf(const std::string& stamped) { return std::strtod(stamped.c_str(), nullptr); }
 
 class PlayTest : public ::testing::Test {
 protected:
@@ -41,6 +45,8 @@ protected:
     }
     // Lines holding every one of the parts, in order of time.
     std::vector<std::string> Matching(std::initializer_list<const char*> parts) const;
+    // The time of the first line holding every one of the parts; -1 when none came.
+    float FirstTime(std::initializer_list<const char*> parts) const;
     host::Game& Game() { return *game_; }
     // Every scenario ends with no event dropped.
     void TearDown() override;

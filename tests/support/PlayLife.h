@@ -16,7 +16,6 @@
 namespace testing_support {
 
 inline bool Has(const std::string& line, const char* part) { return line.find(part) != std::string::npos; }
-inline double TimeOf(const std::string& line) { return std::strtod(line.c_str(), nullptr); }
 
 // How many of wanted appear, each in a later line than the one before (and not before from):
 // wanted.size() when all of them came in that order.
