@@ -201,6 +201,7 @@ inline bool takeNext(State& s, Entry& e, bool& seating) {
 
 bool KxEventManager::Drain() {
     State& s = state();
+    if (s.queue.empty() && s.seating.empty()) return true;  // most drains: after an idle poll
     long count = 0;
     Entry e;
     bool seating = false;
