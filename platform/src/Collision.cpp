@@ -70,11 +70,8 @@ Lineage TraceUp(const NiAVObject* node, const NiAVObject* root, const KxActor* i
 // ---------------------------------------------------------------- the index
 SpaceIndex::Print SpaceIndex::printOf(const KxSpace& space) {
     Print p;
-    int it = 0;
-    while (const KxActor* a = space.GetNextActor(nullptr, it)) {
-        ++p.actors;
-        p.serials += a->GetSerial() * 0x9E3779B97F4A7C15ull;
-    }
+    p.actors = static_cast<std::size_t>(space.GetNumActors());
+    p.serials = space.GetActorsPrint();
     p.env = space.envActor;
     p.slots = space.GetArrayCount();
     return p;
@@ -243,9 +240,8 @@ float ReachOf(const NiAVObject& node) {
 
 void SpaceIndex::addActors(KxSpace& space, const kxgeom::Aabb* box, const Ray* ray, const KxActor* ignore,
                            std::vector<Item>& out) {
-    int it = 0;
-    while (KxActor* a = space.GetNextActor(nullptr, it)) {
-        if (a->space != &space || IsLevelActor(space, a)) continue;
+    auto visit = [&](KxActor* a) {
+        if (a->space != &space || IsLevelActor(space, a)) return;
         ForEachOwnVolume(a, a, [&](NiAVObject* node) {
             // Most actors' volumes are far from the query: leave them before any matrix work
             // (numbers that are not finite fail no test here and are refused below).
@@ -265,7 +261,272 @@ void SpaceIndex::addActors(KxSpace& space, const kxgeom::Aabb* box, const Ray* r
             item.lineage = TraceUp(node, &space, ignore);
             if (item.lineage.underRoot) out.push_back(item);
         });
+    };
+    // The grid hands out every actor whose volumes may meet the box or the ray, in the
+    // space's order.
+    if (box ? actors_.Candidates(space, *box, candidates_)
+            : ray && actors_.CandidatesOnLine(space, ray->origin, ray->dir, candidates_)) {
+        for (KxActor* a : candidates_) visit(a);
+        return;
     }
+    int it = 0;
+    while (KxActor* a = space.GetNextActor(nullptr, it)) visit(a);
+}
+
+// ---------------------------------------------------------------- the actors' broad phase
+namespace {
+// An actor spanning more columns than this is handed to every query; a query spanning more
+// walks every actor.
+constexpr std::size_t kMaxActorColumns = 64;
+constexpr std::size_t kMaxQueryColumns = 1024;
+// Column numbers stay well inside int.
+constexpr double kMaxColumnNumber = 1e8;
+
+// The box around the reach of the actor's own volumes; false without a volume. Numbers that
+// are not finite leave finite false.
+bool reachBox(KxActor* a, kxgeom::Aabb& box, bool& finite) {
+    bool any = false;
+    finite = true;
+    ForEachOwnVolume(a, a, [&](NiAVObject* node) {
+        const NiPoint3& c = node->GetWorldTranslate();
+        const float reach = ReachOf(*node);
+        // The same sums as the queries' own tests, so that a volume they keep lies inside.
+        const NiPoint3 lo(c.x - reach, c.y - reach, c.z - reach), hi(c.x + reach, c.y + reach, c.z + reach);
+        if (!kxgeom::IsFinite(lo) || !kxgeom::IsFinite(hi)) finite = false;
+        if (!any) box = {lo, hi};
+        else grow(box, {lo, hi});
+        any = true;
+    });
+    return any;
+}
+}  // namespace
+
+bool ActorGrid::columnOf(double v, int& c) const {
+    const double f = std::floor(v / double(cell_));
+    if (!(f >= -kMaxColumnNumber && f <= kMaxColumnNumber)) return false;  // NaN fails too
+    c = static_cast<int>(f);
+    return true;
+}
+
+ActorGrid::Where ActorGrid::read(KxSpace& space, KxActor* a, Slot& into) const {
+    if (IsLevelActor(space, a)) return Where::None;  // in the level's grid
+    if (a->space != &space) return Where::Always;     // every query skips it while so
+    bool finite = true;
+    if (!reachBox(a, into.box, finite)) return Where::None;
+    if (!finite || !columnOf(into.box.min.x, into.lo[0]) || !columnOf(into.box.min.y, into.lo[1]) ||
+        !columnOf(into.box.max.x, into.hi[0]) || !columnOf(into.box.max.y, into.hi[1]))
+        return Where::Always;
+    const std::size_t columns = std::size_t(into.hi[0] - into.lo[0] + 1) * std::size_t(into.hi[1] - into.lo[1] + 1);
+    return columns > kMaxActorColumns ? Where::Always : Where::Grid;
+}
+
+void ActorGrid::unplace(std::uint32_t s) {
+    Slot& slot = slots_[s];
+    if (slot.where == Where::Always) {
+        const auto at = std::lower_bound(always_.begin(), always_.end(), s);
+        if (at != always_.end() && *at == s) always_.erase(at);
+    } else if (slot.where == Where::Grid) {
+        for (int y = slot.lo[1]; y <= slot.hi[1]; ++y)
+            for (int x = slot.lo[0]; x <= slot.hi[0]; ++x) {
+                const auto it = columns_.find({x, y});
+                if (it == columns_.end()) continue;
+                std::vector<std::uint32_t>& ids = it->second;
+                ids.erase(std::remove(ids.begin(), ids.end(), s), ids.end());
+                if (ids.empty()) columns_.erase(it);
+            }
+    }
+    slot.where = Where::None;
+}
+
+void ActorGrid::place(std::uint32_t s) {
+    const Slot& slot = slots_[s];
+    if (slot.where == Where::Always) {
+        always_.insert(std::lower_bound(always_.begin(), always_.end(), s), s);
+    } else if (slot.where == Where::Grid) {
+        for (int y = slot.lo[1]; y <= slot.hi[1]; ++y)
+            for (int x = slot.lo[0]; x <= slot.hi[0]; ++x) columns_[{x, y}].push_back(s);
+        if (anyPlaced_) grow(bounds_, slot.box);
+        else bounds_ = slot.box;
+        anyPlaced_ = true;
+    }
+}
+
+void ActorGrid::refresh(KxSpace& space, std::uint32_t s) {
+    Slot now{slots_[s].actor};
+    now.where = read(space, now.actor, now);
+    Slot& slot = slots_[s];
+    const bool sameColumns = std::equal(now.lo, now.lo + 2, slot.lo) && std::equal(now.hi, now.hi + 2, slot.hi);
+    if (now.where == slot.where && (now.where != Where::Grid || sameColumns)) {
+        slot.box = now.box;
+        if (slot.where == Where::Grid) grow(bounds_, slot.box);
+        return;
+    }
+    unplace(s);
+    slot = now;
+    place(s);
+}
+
+void ActorGrid::rebuild(KxSpace& space) {
+    // The listed actors are alive (one that leaves the space empties the list); those the
+    // list lost are read below with the rest.
+    for (KxActor* a : space.MovedActors()) a->collisionMoved = false;
+    space.MovedActors().clear();
+    slots_.clear();
+    slotOf_.clear();
+    always_.clear();
+    columns_.clear();
+    anyPlaced_ = false;
+    // Columns about as wide as a typical actor's box, so that most actors stand in a few.
+    std::vector<float> sizes;
+    int it = 0;
+    while (KxActor* a = space.GetNextActor(nullptr, it)) {
+        a->collisionMoved = false;
+        slotOf_.emplace(a, static_cast<std::uint32_t>(slots_.size()));
+        slots_.push_back({a});
+        kxgeom::Aabb box;
+        bool finite = true;
+        if (a->space == &space && !IsLevelActor(space, a) && reachBox(a, box, finite) && finite)
+            sizes.push_back(std::max(box.max.x - box.min.x, box.max.y - box.min.y));
+    }
+    cell_ = 1.0f;
+    if (!sizes.empty()) {
+        std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+        cell_ = std::max(sizes[sizes.size() / 2], 1.0f);
+    }
+    for (std::uint32_t s = 0; s < slots_.size(); ++s) {
+        slots_[s].where = read(space, slots_[s].actor, slots_[s]);
+        place(s);
+    }
+    stamp_.assign(slots_.size(), 0);
+    query_ = 0;
+    version_ = space.GetActorsVersion();
+    env_ = space.envActor;
+    built_ = true;
+}
+
+void ActorGrid::sync(KxSpace& space) {
+    if (!built_ || version_ != space.GetActorsVersion() || env_ != space.envActor) {
+        rebuild(space);
+        return;
+    }
+    std::vector<KxActor*>& moved = space.MovedActors();
+    for (KxActor* a : moved) {
+        a->collisionMoved = false;
+        const auto at = slotOf_.find(a);
+        if (at != slotOf_.end()) refresh(space, at->second);
+    }
+    moved.clear();
+}
+
+void ActorGrid::begin() {
+    if (++query_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        query_ = 1;
+    }
+    found_.clear();
+    for (std::uint32_t s : always_) {
+        stamp_[s] = query_;
+        found_.push_back(s);
+    }
+}
+
+void ActorGrid::take(int x, int y) {
+    const auto it = columns_.find({x, y});
+    if (it == columns_.end()) return;
+    for (std::uint32_t s : it->second)
+        if (stamp_[s] != query_) {
+            stamp_[s] = query_;
+            found_.push_back(s);
+        }
+}
+
+void ActorGrid::finish(std::vector<KxActor*>& out) {
+    std::sort(found_.begin(), found_.end());
+    for (std::uint32_t s : found_) out.push_back(slots_[s].actor);
+}
+
+bool ActorGrid::Candidates(KxSpace& space, const kxgeom::Aabb& box, std::vector<KxActor*>& out) {
+    out.clear();
+    sync(space);
+    int lo[2], hi[2];
+    if (!columnOf(box.min.x, lo[0]) || !columnOf(box.min.y, lo[1]) || !columnOf(box.max.x, hi[0]) ||
+        !columnOf(box.max.y, hi[1]) || lo[0] > hi[0] || lo[1] > hi[1] ||
+        std::size_t(hi[0] - lo[0] + 1) * std::size_t(hi[1] - lo[1] + 1) > kMaxQueryColumns)
+        return false;
+    begin();
+    for (int y = lo[1]; y <= hi[1]; ++y)
+        for (int x = lo[0]; x <= hi[0]; ++x) take(x, y);
+    // A box that misses an actor's box in height misses its volumes.
+    found_.erase(std::remove_if(found_.begin(), found_.end(),
+                                [&](std::uint32_t s) {
+                                    const Slot& slot = slots_[s];
+                                    return slot.where == Where::Grid &&
+                                           (slot.box.max.z < box.min.z || slot.box.min.z > box.max.z);
+                                }),
+                 found_.end());
+    finish(out);
+    return true;
+}
+
+bool ActorGrid::CandidatesOnLine(KxSpace& space, const NiPoint3& origin, const NiPoint3& dir,
+                                 std::vector<KxActor*>& out) {
+    out.clear();
+    sync(space);
+    begin();
+    if (!anyPlaced_) {
+        finish(out);
+        return true;
+    }
+    // The line clipped to the box around every placed actor, a little wider for rounding.
+    const double o[3] = {origin.x, origin.y, origin.z}, u[3] = {dir.x, dir.y, dir.z};
+    double margin = 1e-3;
+    for (int i = 0; i < 3; ++i)
+        margin += 1e-5 * (std::fabs(o[i]) + std::fabs(double(bounds_.min[i])) + std::fabs(double(bounds_.max[i])));
+    if (!std::isfinite(margin)) return false;
+    double t0 = -1e300, t1 = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const double lo = double(bounds_.min[i]) - margin, hi = double(bounds_.max[i]) + margin;
+        if (std::fabs(u[i]) < 1e-12) {
+            if (o[i] < lo || o[i] > hi) t0 = 1.0, t1 = 0.0;  // beside the box: no actor near
+            continue;
+        }
+        double a = (lo - o[i]) / u[i], b = (hi - o[i]) / u[i];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    }
+    if (t0 > t1) {
+        finish(out);
+        return true;
+    }
+    // Every column the clipped segment passes, each widened by the margin: along the axis it
+    // runs most, column by column, the span of the other coordinate there.
+    const double p0[2] = {o[0] + u[0] * t0, o[1] + u[1] * t0}, p1[2] = {o[0] + u[0] * t1, o[1] + u[1] * t1};
+    const int major = std::fabs(p1[0] - p0[0]) >= std::fabs(p1[1] - p0[1]) ? 0 : 1, minor = 1 - major;
+    const double first = std::min(p0[major], p1[major]), last = std::max(p0[major], p1[major]);
+    int from, to;
+    if (!columnOf(first - margin, from) || !columnOf(last + margin, to)) return false;
+    const double run = p1[major] - p0[major];
+    std::size_t columns = 0;
+    for (int c = from; c <= to; ++c) {
+        double lo = std::min(p0[minor], p1[minor]), hi = std::max(p0[minor], p1[minor]);
+        if (std::fabs(run) > 1e-9) {
+            // The other coordinate where the segment is inside this column.
+            const double a = std::max(double(c) * cell_ - margin, first);
+            const double b = std::min(double(c + 1) * cell_ + margin, last);
+            const double va = p0[minor] + (p1[minor] - p0[minor]) * ((a - p0[major]) / run);
+            const double vb = p0[minor] + (p1[minor] - p0[minor]) * ((b - p0[major]) / run);
+            lo = std::min(va, vb);
+            hi = std::max(va, vb);
+        }
+        int mlo, mhi;
+        if (!columnOf(lo - margin, mlo) || !columnOf(hi + margin, mhi)) return false;
+        columns += std::size_t(mhi - mlo + 1);
+        if (columns > kMaxQueryColumns) return false;
+        for (int m = mlo; m <= mhi; ++m) major == 0 ? take(c, m) : take(m, c);
+    }
+    finish(out);
+    return true;
 }
 
 void SpaceIndex::nextQuery() {
@@ -483,6 +744,25 @@ bool KxActor::IsIgnoringCollWith(const KxActor* other) const {
 void KxActor::ReleaseCollision() {
     delete collision_;
     collision_ = nullptr;
+    // Its space must not read it once it is gone.
+    if (collisionMoved && space) {
+        std::vector<KxActor*>& moved = space->MovedActors();
+        moved.erase(std::remove(moved.begin(), moved.end(), this), moved.end());
+        collisionMoved = false;
+    }
+}
+
+void KxActor::Update() {
+    NiNode::Update();
+    TakeVolumeChange();
+}
+
+bool KxActor::TakeVolumeChange() {
+    if (!collisionMoved && space) {
+        collisionMoved = true;
+        space->NoteActorMoved(this);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- events
@@ -513,6 +793,8 @@ void KxTestCollSpheres(KxSpace* space) {
     std::vector<NiPointer<KxActor>> actors;
     int it = 0;
     while (KxActor* a = space->GetNextActor(nullptr, it)) actors.emplace_back(a);
+    kxcoll::ActorGrid& grid = kxcoll::IndexOf(*space).Actors();
+    static std::vector<KxActor*> near;
     for (KxActor* owner : actors) {
         if (owner->space != space || owner->IsRemoved() || !owner->GetCollision()) continue;
         // The list may grow while events are made; index, not iterators.
@@ -525,10 +807,10 @@ void KxTestCollSpheres(KxSpace* space) {
             kxgeom::Shape trigger;
             trigger.sphere = {node->GetWorldTranslate(), sphere->radius * std::fabs(node->GetWorldScale())};
             if (!kxgeom::IsFinite(trigger.sphere.center) || !std::isfinite(trigger.sphere.radius)) continue;
-            for (KxActor* other : actors) {
+            auto test = [&](KxActor* other) {
                 if (other == owner || other->space != space || other->IsRemoved() ||
                     kxcoll::IsLevelActor(*space, other) || owner->IsIgnoringCollWith(other))
-                    continue;
+                    return;
                 bool inside = false;
                 kxcoll::ForEachOwnVolume(other, other, [&](NiAVObject* v) {
                     if (inside || !v->GetBVsEnabled()) return;
@@ -542,6 +824,18 @@ void KxTestCollSpheres(KxSpace* space) {
                 if (inside)
                     if (KxEvent* e = new (std::nothrow) KxSphereHitEvent(other, sphere, sphere->GetNode()))
                         KxEventManager::SendEvent(owner, e);
+            };
+            // Only actors whose volumes reach the sphere's box can be inside it; the box is a
+            // little larger than the sphere, so that rounding in the test above loses none.
+            const NiPoint3& c = trigger.sphere.center;
+            const float r = trigger.sphere.radius;
+            const float slop = 1e-3f + 1e-5f * (r + std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)}));
+            const NiPoint3 half(r + slop, r + slop, r + slop);
+            if (grid.Candidates(*space, {c - half, c + half}, near)) {
+                // Events are only queued here: nothing moves and the list stands.
+                for (KxActor* other : near) test(other);
+            } else {
+                for (KxActor* other : actors) test(other);
             }
         }
     }

@@ -2,6 +2,7 @@
 // Platform-private: what sweeps, picks, contacts, trigger spheres and bodies share.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "ni/NiNode.h"
@@ -77,6 +78,70 @@ void ForEachOwnVolume(NiAVObject* node, const KxActor* actor, F&& f) {
         for (unsigned i = 0; i < n->GetArrayCount(); ++i) ForEachOwnVolume(n->GetAt(i), actor, f);
 }
 
+// The broad phase over the actors' own volumes (the level's sit in SpaceIndex's grid): per
+// actor the box around the reach of each of its volumes (ReachOf about the node's world
+// origin), in a hash grid of columns over x and y (levels spread out flat; a ray straight
+// down meets one column). The space lists the actors whose volumes changed (a world
+// transform recomputed, a volume set, a node attached or detached under them); those are
+// read again before the next query, and every actor when the space's list of actors changed.
+// Queries hand out every actor that may be concerned, in the space's order; the caller's
+// own tests decide, so answers are those of a walk over every actor.
+class ActorGrid {
+public:
+    // The actors whose box may meet box, the level's left out. False when the grid cannot
+    // answer (a box that is not finite or spans too many columns): the caller walks every
+    // actor then.
+    bool Candidates(KxSpace& space, const kxgeom::Aabb& box, std::vector<KxActor*>& out);
+    // The same for the actors whose box may meet the line through origin along dir, both ways.
+    bool CandidatesOnLine(KxSpace& space, const NiPoint3& origin, const NiPoint3& dir, std::vector<KxActor*>& out);
+
+private:
+    enum class Where : unsigned char { None, Grid, Always };
+    struct Slot {
+        KxActor* actor;  // the space holds it while its list stands
+        Where where = Where::None;
+        int lo[2] = {0, 0}, hi[2] = {0, 0};  // its columns
+        kxgeom::Aabb box;
+    };
+    struct Column {
+        int x, y;
+        bool operator==(const Column&) const = default;
+    };
+    struct ColumnHash {
+        std::size_t operator()(const Column& c) const {
+            return std::size_t(std::uint64_t(std::uint32_t(c.x)) * 0x9E3779B97F4A7C15ull ^ std::uint32_t(c.y));
+        }
+    };
+    void sync(KxSpace& space);
+    void rebuild(KxSpace& space);
+    // Reads the actor's box again and moves its slot to the columns it now meets.
+    void refresh(KxSpace& space, std::uint32_t slot);
+    void unplace(std::uint32_t slot);
+    void place(std::uint32_t slot);
+    // Where the actor belongs now, its box and its columns.
+    Where read(KxSpace& space, KxActor* a, Slot& into) const;
+    // The column of a coordinate; false when it cannot be numbered (not finite, too far out).
+    bool columnOf(double v, int& c) const;
+    // Starts a query: the stamps move on, the found list holds the slots every query takes.
+    void begin();
+    // Takes every slot of the column.
+    void take(int x, int y);
+    void finish(std::vector<KxActor*>& out);
+
+    std::vector<Slot> slots_;  // in the space's order
+    std::unordered_map<const KxActor*, std::uint32_t> slotOf_;
+    std::vector<std::uint32_t> always_;  // in slot order
+    std::unordered_map<Column, std::vector<std::uint32_t>, ColumnHash> columns_;
+    kxgeom::Aabb bounds_;  // around every box placed since the last rebuild
+    bool anyPlaced_ = false;
+    float cell_ = 1.0f;
+    std::uint64_t version_ = 0;
+    const KxActor* env_ = nullptr;
+    bool built_ = false;
+    std::vector<std::uint32_t> stamp_, found_;
+    std::uint32_t query_ = 0;
+};
+
 // The volumes of one space. The level's (environment and ownerless ones) sit in a uniform grid
 // over their world bounds, rebuilt at the first query of every update and when the space's
 // actors change; the actors' volumes are read from the actors at each query, since actors move
@@ -91,6 +156,7 @@ public:
     // Candidates along a ray (unit direction).
     void GatherRay(KxSpace& space, const NiPoint3& origin, const NiPoint3& dir, std::vector<Item>& out);
     std::size_t LevelVolumes() const { return entries_.size(); }
+    ActorGrid& Actors() { return actors_; }
 
 private:
     struct Entry {
@@ -129,6 +195,8 @@ private:
     Print print_;
     bool built_ = false;
     bool changed_ = false;
+    ActorGrid actors_;
+    std::vector<KxActor*> candidates_;
 };
 
 // The index of a space, made on first use and rebuilt when stale.

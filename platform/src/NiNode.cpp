@@ -17,6 +17,10 @@ NiBound mergeBounds(const NiBound& a, const NiBound& b) {
     out.center = a.center + d * ((out.radius - a.radius) / dist);
     return out;
 }
+
+// How deep the running Update is in its subtree: only the object it started at tells the
+// tree above; the objects below it are told by their own Update.
+int g_updateDepth = 0;
 }  // namespace
 
 // --- NiAVObject ---
@@ -29,7 +33,13 @@ NiAVObject* NiAVObject::GetObjectByName(const char* name) {
     return (name && std::strcmp(GetName(), name) == 0) ? this : nullptr;
 }
 
+void NiAVObject::NoteVolumeChange() {
+    for (NiAVObject* n = this; n; n = n->parent_)
+        if (n->TakeVolumeChange()) return;
+}
+
 void NiAVObject::Update() {
+    if (g_updateDepth == 0) NoteVolumeChange();
     if (!parent_) {
         worldTranslate_ = localTranslate_;
         worldRotate_ = localRotate_;
@@ -134,6 +144,7 @@ void NiNode::AttachChild(NiAVObject* child, bool firstFreeSlot) {
     NiPointer<NiAVObject> keep(child);
     if (child->parent_) child->parent_->DetachChild(child);
     child->parent_ = this;
+    NoteVolumeChange();
     if (firstFreeSlot && emptySlots_ > 0)
         for (auto& slot : children_)
             if (!slot) {
@@ -152,6 +163,7 @@ NiPointer<NiAVObject> NiNode::DetachChild(NiAVObject* child) {
             slot = nullptr;
             ++emptySlots_;
             child->parent_ = nullptr;
+            NoteVolumeChange();
             return out;
         }
     return nullptr;
@@ -167,8 +179,10 @@ NiAVObject* NiNode::GetObjectByName(const char* name) {
 
 void NiNode::Update() {
     NiAVObject::Update();
+    ++g_updateDepth;
     for (auto& c : children_)
         if (c) c->Update();
+    --g_updateDepth;
 }
 
 void NiNode::SetSubTreeBVsEnabled(bool enabled) {

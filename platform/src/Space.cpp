@@ -52,6 +52,7 @@ std::string PuzActorRecord::AttributeString() const {
 // ---------------------------------------------------------------- KxSpace
 namespace {
 std::uint64_t g_nextSpaceSerial = 1;
+constexpr std::uint64_t kPrintSpread = 0x9E3779B97F4A7C15ull;
 }  // namespace
 
 KxSpace::KxSpace() : serial_(g_nextSpaceSerial++) {}
@@ -152,6 +153,8 @@ KxActor* KxSpace::AddActor(const char* typeCode, const char* instanceName) {
 void KxSpace::InsertActor(KxActor* actor) {
     if (!actor || actor->IsRemoved() || has(actor)) return;
     actors_.emplace_back(actor);
+    ++actorsVersion_;
+    actorsPrint_ += actor->GetSerial() * kPrintSpread;
     if (actor->IsCutter()) ++cutters_;
     byName_[actor->GetInstanceName()].push_back(actor);
     actor->space = this;
@@ -180,6 +183,9 @@ void KxSpace::DelActor(KxActor* actor) {
     while (KxActor* sub = actor->GetNextSubActor(it)) sub->space = nullptr;
     if (NiNode* parent = actor->GetParent()) parent->DetachChild(actor);
     actors_.erase(std::remove(actors_.begin(), actors_.end(), actor), actors_.end());
+    ++actorsVersion_;
+    actorsPrint_ -= actor->GetSerial() * kPrintSpread;
+    moved_.clear();  // it may go now; the index reads every actor again
     if (actor->IsCutter()) --cutters_;
     unindex(actor);
     deleted_.erase(std::remove(deleted_.begin(), deleted_.end(), actor), deleted_.end());

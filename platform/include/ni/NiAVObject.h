@@ -67,7 +67,10 @@ class NiAVObject : public NiObject {
     bool GetBVsEnabled() const { return bvsEnabled_; }
 
     // No volume (type NONE) by default.
-    void SetCollisionVolume(const NiCollisionVolume& v) { volume_ = v; }
+    void SetCollisionVolume(const NiCollisionVolume& v) {
+        volume_ = v;
+        NoteVolumeChange();
+    }
     const NiCollisionVolume& GetCollisionVolume() const { return volume_; }
     // The volume's centre in the world (last Update's transform); the world translate
     // when there is no volume.
@@ -92,6 +95,14 @@ class NiAVObject : public NiObject {
 
     // The velocity of the object in the world, for movers without a dynamic body.
     NiPoint3 worldVelocity;
+
+protected:
+    // Something this object holds changed its world place, its volume or its children. The
+    // nearest object up the tree that keeps track of its volumes (this one included) hears
+    // of it through TakeVolumeChange, which answers true to end the walk there; nothing else
+    // is told. The collision index keeps its broad phase current this way.
+    void NoteVolumeChange();
+    virtual bool TakeVolumeChange() { return false; }
 
 private:
     friend class NiNode;

@@ -170,6 +170,17 @@ public:
     // Local points that must each rest on another actor for the actor to stand (its model's).
     std::vector<NiPoint3> supportPoints;
 
+    // --- framework side: the collision index's mark
+    // Its space has been told that its volumes changed since the index last read them (it
+    // is told once until then).
+    bool collisionMoved = false;
+    // Its world transform and its subtree's, as NiNode's; its space hears that its volumes
+    // moved.
+    void Update() override;
+
+protected:
+    bool TakeVolumeChange() override;
+
 private:
     std::string typeName_, instanceName_;
     const KxModel* model_ = nullptr;

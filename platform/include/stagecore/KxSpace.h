@@ -175,8 +175,22 @@ public:
     // the update loop keys the timer's phase by.
     std::uint64_t GetSerial() const { return serial_; }
 
+    // --- framework side: what the collision index reads instead of walking the actors
+    // Changes each time an actor comes into the list or leaves it.
+    std::uint64_t GetActorsVersion() const { return actorsVersion_; }
+    // The actors' serials, each spread by a constant factor and summed: who is in, cheaply.
+    std::uint64_t GetActorsPrint() const { return actorsPrint_; }
+    // Actors of this space whose volumes changed since the collision index last read them,
+    // each listed once until then (KxActor::collisionMoved). An actor leaving the list of
+    // actors empties it: the index reads every actor again after that.
+    void NoteActorMoved(KxActor* actor) { moved_.push_back(actor); }
+    std::vector<KxActor*>& MovedActors() { return moved_; }
+
 private:
     std::uint64_t serial_;
+    std::uint64_t actorsVersion_ = 0;
+    std::uint64_t actorsPrint_ = 0;
+    std::vector<KxActor*> moved_;
     bool envUseShadows_ = true;
     bool envUseLightmaps_ = true;
     bool envUseTextures_ = true;
