@@ -513,7 +513,9 @@ void KxActor::DetachActor(KxActor* child) {
     if (NiNode* parent = child->GetParent()) parent->DetachChild(child);
     NiNode* home = child->space ? static_cast<NiNode*>(child->space) : nullptr;
     if (home) {
-        home->Update();
+        // Its world transform, as a whole Update would leave it, without recomputing the
+        // space's every actor.
+        home->UpdateChanged();
         home->AttachChild(child);
     }
     setLocalForWorld(child, home, pose);

@@ -38,8 +38,20 @@ void NiAVObject::NoteVolumeChange() {
         if (n->TakeVolumeChange()) return;
 }
 
+void NiAVObject::markWorldStale() {
+    worldStale_ = true;
+    // A node marked has every node above it marked: the walk ends at the first one.
+    for (NiAVObject* p = parent_; p && !p->staleBelow_; p = p->parent_) p->staleBelow_ = true;
+}
+
+void NiAVObject::UpdateChanged() {
+    if (worldStale_) Update();
+}
+
 void NiAVObject::Update() {
     if (g_updateDepth == 0) NoteVolumeChange();
+    worldStale_ = false;
+    staleBelow_ = false;
     if (!parent_) {
         worldTranslate_ = localTranslate_;
         worldRotate_ = localRotate_;
@@ -144,6 +156,9 @@ void NiNode::AttachChild(NiAVObject* child, bool firstFreeSlot) {
     NiPointer<NiAVObject> keep(child);
     if (child->parent_) child->parent_->DetachChild(child);
     child->parent_ = this;
+    // Its world transform came from its former place; the nodes above it hear so.
+    child->worldStale_ = false;
+    child->markWorldStale();
     NoteVolumeChange();
     if (firstFreeSlot && emptySlots_ > 0)
         for (auto& slot : children_)
@@ -163,6 +178,7 @@ NiPointer<NiAVObject> NiNode::DetachChild(NiAVObject* child) {
             slot = nullptr;
             ++emptySlots_;
             child->parent_ = nullptr;
+            child->worldStale_ = true;  // a root's world is its local transform
             NoteVolumeChange();
             return out;
         }
@@ -183,6 +199,17 @@ void NiNode::Update() {
     for (auto& c : children_)
         if (c) c->Update();
     --g_updateDepth;
+}
+
+void NiNode::UpdateChanged() {
+    if (worldStale_) {
+        Update();
+        return;
+    }
+    if (!staleBelow_) return;
+    staleBelow_ = false;
+    for (auto& c : children_)
+        if (c) c->UpdateChanged();
 }
 
 void NiNode::SetSubTreeBVsEnabled(bool enabled) {

@@ -38,16 +38,29 @@ class NiAVObject : public NiObject {
     virtual NiAVObject* GetObjectByName(const char* name);
 
     // --- local transform: takes effect in the world at the next Update ---
-    void SetTranslate(const NiPoint3& t) { localTranslate_ = t; }
+    void SetTranslate(const NiPoint3& t) {
+        localTranslate_ = t;
+        noteLocalChange();
+    }
     const NiPoint3& GetTranslate() const { return localTranslate_; }
-    void SetRotate(const NiMatrix3& r) { localRotate_ = r; }
+    void SetRotate(const NiMatrix3& r) {
+        localRotate_ = r;
+        noteLocalChange();
+    }
     const NiMatrix3& GetRotate() const { return localRotate_; }
-    void SetScale(float s) { localScale_ = s; }
+    void SetScale(float s) {
+        localScale_ = s;
+        noteLocalChange();
+    }
     float GetScale() const { return localScale_; }
 
     // Recomputes the world transform of this object and its subtree from the parent's
     // current world transform (world = local for a root); the parent itself is not updated.
     virtual void Update();
+    // Leaves every world transform of this subtree as Update would, recomputing only the
+    // objects whose local transform or parent changed since their last Update, with what
+    // hangs under them: the rest would come out the same.
+    virtual void UpdateChanged();
     // As of the last Update (identity and unit scale before the first).
     const NiPoint3& GetWorldTranslate() const { return worldTranslate_; }
     // Carries the identity mark when the parent's world and the local rotation both do.
@@ -109,6 +122,13 @@ private:
     // Grows bound to enclose the volumes of this subtree; any tells whether bound holds one.
     virtual void GrowBound(NiBound& bound, bool& any) const;
 
+    void noteLocalChange() {
+        if (!worldStale_) markWorldStale();
+    }
+    // This object's world transform may differ from what Update would make of it now; every
+    // node above hears that something below it may (staleBelow_).
+    void markWorldStale();
+
     NiNode* parent_ = nullptr;
 
     NiPoint3 localTranslate_;
@@ -120,6 +140,8 @@ private:
 
     bool appCulled_ = false;
     bool bvsEnabled_ = true;
+    bool worldStale_ = false;
+    bool staleBelow_ = false;
     NiCollisionVolume volume_;
     std::vector<NiPointer<NiProperty>> properties_;
 };
