@@ -19,6 +19,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "host/Game.h"
 #include "stagecore/KxActor.h"
@@ -294,18 +302,37 @@ int runFixed(int argc, char** argv) {
         return 1;
     }
     std::string error;
+    // Each update timed alone as well: a level's cost is also its slowest frame.
+    std::vector<double> each;
+    each.reserve(static_cast<std::size_t>(count));
+    // Under callgrind with --instr-atstart=no only the updates are instrumented: loading a
+    // large level runs at near native speed.
+    CALLGRIND_START_INSTRUMENTATION;
     const auto start = std::chrono::steady_clock::now();
-    if (!bench_road_updates(&stage.game(), count, &error)) {
-        std::fprintf(stderr, "road_bench: %s\n", error.c_str());
-        return 1;
+    for (long k = 0; k < count; ++k) {
+        const auto before = std::chrono::steady_clock::now();
+        if (!bench_road_updates(&stage.game(), 1, &error)) {
+            std::fprintf(stderr, "road_bench: %s\n", error.c_str());
+            return 1;
+        }
+        each.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    CALLGRIND_STOP_INSTRUMENTATION;
     if (count >= kUpdatesFromGo && !stage.Played(error)) {
         std::fprintf(stderr, "road_bench: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%ld roads, %ld updates from Go: %.3f ms per update\n", roads, count,
+    std::printf("%ld roads, %ld updates from Go: %.3f ms per update", roads, count,
                 count > 0 ? seconds * 1e3 / double(count) : 0.0);
+    if (!each.empty()) {
+        std::vector<double> sorted = each;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t slowest = std::max_element(each.begin(), each.end()) - each.begin();
+        std::printf(", median %.3f ms, slowest %.3f ms (update %zu from Go)", sorted[sorted.size() / 2] * 1e3,
+                    sorted.back() * 1e3, slowest + 1);
+    }
+    std::printf("\n");
     return 0;
 }
 

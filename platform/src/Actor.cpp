@@ -298,6 +298,7 @@ KxSkill* KxActor::AddSkill(const char* skill, int mode) {
     activity->startTime = space ? space->elapsedTime : 0.0f;
     activity->active_ = true;
     activities_.emplace_back(activity);
+    if (space) space->NoteAnimated(this);
     traceSkill(this, activity, "start");
     return activity;
 }
@@ -308,6 +309,7 @@ void KxActor::AddActivity(KxSkill* activity) {
         if (a == activity) return;
     activity->active_ = true;
     activities_.emplace_back(activity);
+    if (space) space->NoteAnimated(this);
     traceSkill(this, activity, "resume");
 }
 

@@ -714,7 +714,10 @@ KxCollSphere* KxActor::AddCollSphere(NiAVObject* node, float radius) {
         while (up && up != this) up = up->GetParent();
         if (!up) return nullptr;  // someone else's node
     }
-    if (!collision_) collision_ = new KxActorCollision();
+    if (!collision_) {
+        collision_ = new KxActorCollision();
+        if (space) space->NoteCollidable(this);
+    }
     collision_->spheres.push_back(std::make_unique<KxCollSphere>(this, node, radius));
     return collision_->spheres.back().get();
 }
@@ -725,6 +728,7 @@ void KxActor::IgnoreCollWith(KxActor* other, bool ignore) {
         if (!a->collision_) {
             if (!ignore) return;
             a->collision_ = new KxActorCollision();
+            if (a->space) a->space->NoteCollidable(a);
         }
         auto& list = a->collision_->ignored;
         const auto at = std::find(list.begin(), list.end(), serial);
@@ -790,12 +794,12 @@ KxContactEvent::~KxContactEvent() {
 // ---------------------------------------------------------------- trigger spheres
 void KxTestCollSpheres(KxSpace* space) {
     if (!space) return;
-    std::vector<NiPointer<KxActor>> actors;
-    int it = 0;
-    while (KxActor* a = space->GetNextActor(nullptr, it)) actors.emplace_back(a);
+    // Only actors with a collision record own spheres. Events are only queued here: nothing
+    // moves, and the lists stand while they are walked.
+    const std::vector<KxActor*> owners = space->GetCollidableActors();
     kxcoll::ActorGrid& grid = kxcoll::IndexOf(*space).Actors();
-    static std::vector<KxActor*> near;
-    for (KxActor* owner : actors) {
+    static std::vector<KxActor*> near, all;
+    for (KxActor* owner : owners) {
         if (owner->space != space || owner->IsRemoved() || !owner->GetCollision()) continue;
         // The list may grow while events are made; index, not iterators.
         auto& spheres = owner->GetCollision()->spheres;
@@ -832,10 +836,12 @@ void KxTestCollSpheres(KxSpace* space) {
             const float slop = 1e-3f + 1e-5f * (r + std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)}));
             const NiPoint3 half(r + slop, r + slop, r + slop);
             if (grid.Candidates(*space, {c - half, c + half}, near)) {
-                // Events are only queued here: nothing moves and the list stands.
                 for (KxActor* other : near) test(other);
             } else {
-                for (KxActor* other : actors) test(other);
+                all.clear();
+                int it = 0;
+                while (KxActor* a = space->GetNextActor(nullptr, it)) all.push_back(a);
+                for (KxActor* other : all) test(other);
             }
         }
     }

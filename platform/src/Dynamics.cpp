@@ -215,14 +215,6 @@ void testMover(KxSpace& space, KxActor* a, Sent& sent) {
         if (b.t.level || !takeOver(a, b.t.other, sent)) report(a, b.own, b.t, sent);
 }
 
-std::vector<NiPointer<KxActor>> actorsOf(KxSpace* space) {
-    std::vector<NiPointer<KxActor>> out;
-    out.reserve(space->GetNumActors());
-    int it = 0;
-    while (KxActor* a = space->GetNextActor(nullptr, it)) out.emplace_back(a);
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the update's steps
@@ -232,12 +224,13 @@ void KxStepDynamics(KxSpace* space, float dt) {
     if (!std::isfinite(dt) || dt <= 0.0f) return;
     const auto* world = static_cast<const KxDynWorld*>(space->GetExtraData(KxDynWorld::m_RTTI));
     const NiPoint3 gravity = world ? world->gravity : kDefaultGravity;
-    const auto actors = actorsOf(space);
+    // Only actors with a collision record have a body, and only actors with activities move
+    // by skills. Nothing here delivers an event, so the lists stand while they are walked.
     Sent sent;
-    for (KxActor* a : actors)
+    for (KxActor* a : space->GetCollidableActors())
         if (a->space == space && !a->IsRemoved())
             if (KxDynBody* b = a->GetDynBody(false)) stepBody(*space, a, *b, gravity, dt, sent);
-    for (KxActor* a : actors)
+    for (KxActor* a : space->GetAnimatedActors())
         if (a->space == space && !a->IsRemoved() && !a->GetDynBody(false) && !kxcoll::IsLevelActor(*space, a) &&
             movesBySkill(a))
             testMover(*space, a, sent);
@@ -245,7 +238,7 @@ void KxStepDynamics(KxSpace* space, float dt) {
 
 void KxSettleDynBodies(KxSpace* space) {
     if (!space) return;
-    for (KxActor* a : actorsOf(space)) {
+    for (KxActor* a : space->GetCollidableActors()) {
         KxDynBody* b = a->GetDynBody(false);
         if (!b || b->pendingCount == 0) continue;
         // A receiver that set a velocity of its own keeps it.
@@ -266,7 +259,10 @@ void KxSettleDynBodies(KxSpace* space) {
 KxDynBody* KxActor::GetDynBody(bool create) {
     if (collision_ && collision_->body) return collision_->body.get();
     if (!create) return nullptr;
-    if (!collision_) collision_ = new KxActorCollision();
+    if (!collision_) {
+        collision_ = new KxActorCollision();
+        if (space) space->NoteCollidable(this);
+    }
     collision_->body = std::make_unique<KxDynBody>(this);
     return collision_->body.get();
 }

@@ -57,8 +57,11 @@ constexpr std::uint64_t kPrintSpread = 0x9E3779B97F4A7C15ull;
 
 KxSpace::KxSpace() : serial_(g_nextSpaceSerial++) {}
 KxSpace::~KxSpace() {
-    for (auto& a : actors_)
+    for (auto& a : actors_) {
         if (a->space == this) a->space = nullptr;
+        a->spaceOrder = 0;
+        a->listedCollidable = a->listedAnimated = false;
+    }
 }
 
 bool KxSpace::has(const KxActor* a) const {
@@ -155,9 +158,13 @@ void KxSpace::InsertActor(KxActor* actor) {
     actors_.emplace_back(actor);
     ++actorsVersion_;
     actorsPrint_ += actor->GetSerial() * kPrintSpread;
+    actor->spaceOrder = nextOrder_++;
+    actor->listedCollidable = actor->listedAnimated = false;
     if (actor->IsCutter()) ++cutters_;
     byName_[actor->GetInstanceName()].push_back(actor);
     actor->space = this;
+    if (actor->GetCollision()) NoteCollidable(actor);
+    if (actor->GetNumActivities() > 0) NoteAnimated(actor);
     if (!actor->GetParent()) AttachChild(actor);
     if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) {
         envActor = actor;
@@ -186,6 +193,10 @@ void KxSpace::DelActor(KxActor* actor) {
     ++actorsVersion_;
     actorsPrint_ -= actor->GetSerial() * kPrintSpread;
     moved_.clear();  // it may go now; the index reads every actor again
+    if (actor->listedCollidable) unlist(collidable_, actor);
+    if (actor->listedAnimated) unlist(animated_, actor);
+    actor->listedCollidable = actor->listedAnimated = false;
+    actor->spaceOrder = 0;
     if (actor->IsCutter()) --cutters_;
     unindex(actor);
     deleted_.erase(std::remove(deleted_.begin(), deleted_.end(), actor), deleted_.end());
@@ -201,6 +212,33 @@ void KxSpace::DelActor(KxActor* actor) {
         if (under(scenery)) scenery = nullptr;
     }
     actor->space = nullptr;
+}
+
+namespace {
+bool earlier(const KxActor* a, const KxActor* b) { return a->spaceOrder < b->spaceOrder; }
+}  // namespace
+
+void KxSpace::list(std::vector<KxActor*>& into, KxActor* actor) {
+    into.insert(std::upper_bound(into.begin(), into.end(), actor, earlier), actor);
+}
+
+void KxSpace::unlist(std::vector<KxActor*>& from, KxActor* actor) {
+    const auto at = std::lower_bound(from.begin(), from.end(), actor, earlier);
+    if (at != from.end() && *at == actor) from.erase(at);
+}
+
+// Only actors in the list of actors are listed (one the level is still building is listed
+// when it comes in).
+void KxSpace::NoteCollidable(KxActor* actor) {
+    if (!actor || actor->listedCollidable || actor->space != this || actor->spaceOrder == 0) return;
+    actor->listedCollidable = true;
+    list(collidable_, actor);
+}
+
+void KxSpace::NoteAnimated(KxActor* actor) {
+    if (!actor || actor->listedAnimated || actor->space != this || actor->spaceOrder == 0) return;
+    actor->listedAnimated = true;
+    list(animated_, actor);
 }
 
 void KxSpace::SetDeleted(KxActor* actor) {

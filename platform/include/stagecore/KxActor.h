@@ -170,9 +170,14 @@ public:
     // Local points that must each rest on another actor for the actor to stand (its model's).
     std::vector<NiPoint3> supportPoints;
 
-    // --- framework side: the collision index's mark
-    // Its space has been told that its volumes changed since the index last read them (it
-    // is told once until then).
+    // --- framework side: what its space keeps about it
+    // Its place in its space's list of actors (larger: later; 0 while in no space), and the
+    // space's lists it stands in (KxSpace::GetCollidableActors, GetAnimatedActors).
+    std::uint64_t spaceOrder = 0;
+    bool listedCollidable = false;
+    bool listedAnimated = false;
+    // Its space has been told that its volumes changed since the collision index last read
+    // them (it is told once until then).
     bool collisionMoved = false;
     // Its world transform and its subtree's, as NiNode's; its space hears that its volumes
     // moved.

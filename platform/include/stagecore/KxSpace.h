@@ -185,12 +185,23 @@ public:
     // actors empties it: the index reads every actor again after that.
     void NoteActorMoved(KxActor* actor) { moved_.push_back(actor); }
     std::vector<KxActor*>& MovedActors() { return moved_; }
+    // Its actors that hold a collision record (spheres, a body, actors they ignore), and those
+    // that have held activities since they came in, each in the space's order: the update's
+    // passes walk these rather than every actor. The actor's side tells the space (Note...).
+    const std::vector<KxActor*>& GetCollidableActors() const { return collidable_; }
+    const std::vector<KxActor*>& GetAnimatedActors() const { return animated_; }
+    void NoteCollidable(KxActor* actor);
+    void NoteAnimated(KxActor* actor);
 
 private:
     std::uint64_t serial_;
     std::uint64_t actorsVersion_ = 0;
     std::uint64_t actorsPrint_ = 0;
     std::vector<KxActor*> moved_;
+    std::uint64_t nextOrder_ = 1;
+    std::vector<KxActor*> collidable_, animated_;
+    void list(std::vector<KxActor*>& into, KxActor* actor);
+    void unlist(std::vector<KxActor*>& from, KxActor* actor);
     bool envUseShadows_ = true;
     bool envUseLightmaps_ = true;
     bool envUseTextures_ = true;
