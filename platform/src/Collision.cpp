@@ -105,6 +105,14 @@ void SpaceIndex::Rebuild(KxSpace& space) {
     print_ = printOf(space);
     built_ = true;
     changed_ = false;
+    levelMoved_ = false;
+}
+
+void SpaceIndex::UpdateStarts(KxSpace& space) {
+    actors_.Sync(space);
+    if (actors_.TakeLevelMoved()) levelMoved_ = true;
+    if (space.TakeLevelNodesChanged()) levelMoved_ = true;
+    if (levelMoved_) changed_ = true;
 }
 
 int SpaceIndex::cellOf(int axis, float v) const {
@@ -402,6 +410,7 @@ void ActorGrid::rebuild(KxSpace& space) {
     version_ = space.GetActorsVersion();
     env_ = space.envActor;
     built_ = true;
+    levelMoved_ = true;  // what moved before is not known
 }
 
 void ActorGrid::sync(KxSpace& space) {
@@ -412,6 +421,7 @@ void ActorGrid::sync(KxSpace& space) {
     std::vector<KxActor*>& moved = space.MovedActors();
     for (KxActor* a : moved) {
         a->collisionMoved = false;
+        if (IsLevelActor(space, a)) levelMoved_ = true;
         const auto at = slotOf_.find(a);
         if (at != slotOf_.end()) refresh(space, at->second);
     }
@@ -762,7 +772,8 @@ void KxActor::Update() {
 }
 
 bool KxActor::TakeVolumeChange() {
-    if (!collisionMoved && space) {
+    if (!space) return false;  // in no space: the node above hears of it
+    if (!collisionMoved) {
         collisionMoved = true;
         space->NoteActorMoved(this);
     }
@@ -797,6 +808,7 @@ void KxTestCollSpheres(KxSpace* space) {
     // Only actors with a collision record own spheres. Events are only queued here: nothing
     // moves, and the lists stand while they are walked.
     const std::vector<KxActor*> owners = space->GetCollidableActors();
+    if (owners.empty()) return;
     kxcoll::ActorGrid& grid = kxcoll::IndexOf(*space).Actors();
     static std::vector<KxActor*> near, all;
     for (KxActor* owner : owners) {

@@ -94,6 +94,14 @@ public:
     bool Candidates(KxSpace& space, const kxgeom::Aabb& box, std::vector<KxActor*>& out);
     // The same for the actors whose box may meet the line through origin along dir, both ways.
     bool CandidatesOnLine(KxSpace& space, const NiPoint3& origin, const NiPoint3& dir, std::vector<KxActor*>& out);
+    // Reads what the space listed as moved; true when a level actor was among it (or every
+    // actor was read again) since the last TakeLevelMoved.
+    void Sync(KxSpace& space) { sync(space); }
+    bool TakeLevelMoved() {
+        const bool moved = levelMoved_;
+        levelMoved_ = false;
+        return moved;
+    }
 
 private:
     enum class Where : unsigned char { None, Grid, Always };
@@ -138,6 +146,7 @@ private:
     std::uint64_t version_ = 0;
     const KxActor* env_ = nullptr;
     bool built_ = false;
+    bool levelMoved_ = true;
     std::vector<std::uint32_t> stamp_, found_;
     std::uint32_t query_ = 0;
 };
@@ -151,6 +160,10 @@ public:
     void Rebuild(KxSpace& space);
     bool Stale(const KxSpace& space) const;
     void MarkChanged() { changed_ = true; }
+    // An update starts: the level's volumes are indexed again at the next query when they
+    // may have changed since they were last (a level actor or a node of the space itself
+    // moved, a volume was set, a node came or went); otherwise the index stands as it is.
+    void UpdateStarts(KxSpace& space);
     // Candidates whose bounds overlap box (ignore only fills the lineage).
     void Gather(KxSpace& space, const kxgeom::Aabb& box, const KxActor* ignore, std::vector<Item>& out);
     // Candidates along a ray (unit direction).
@@ -195,6 +208,7 @@ private:
     Print print_;
     bool built_ = false;
     bool changed_ = false;
+    bool levelMoved_ = true;  // since the last Rebuild
     ActorGrid actors_;
     std::vector<KxActor*> candidates_;
 };

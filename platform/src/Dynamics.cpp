@@ -220,7 +220,8 @@ void testMover(KxSpace& space, KxActor* a, Sent& sent) {
 // ---------------------------------------------------------------- the update's steps
 void KxStepDynamics(KxSpace* space, float dt) {
     if (!space) return;
-    KxCollisionChanged(space);  // things moved since the last update: the next query re-indexes
+    // The level may have moved since the last update: then the next query indexes it anew.
+    kxcoll::UncheckedIndexOf(*space).UpdateStarts(*space);
     if (!std::isfinite(dt) || dt <= 0.0f) return;
     const auto* world = static_cast<const KxDynWorld*>(space->GetExtraData(KxDynWorld::m_RTTI));
     const NiPoint3 gravity = world ? world->gravity : kDefaultGravity;

@@ -64,6 +64,11 @@ KxSpace::~KxSpace() {
     }
 }
 
+void KxSpace::Update() {
+    NiNode::Update();
+    levelNodesChanged_ = true;
+}
+
 bool KxSpace::has(const KxActor* a) const {
     if (!a) return false;
     const auto it = byName_.find(a->GetInstanceName());

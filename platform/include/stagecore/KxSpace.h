@@ -192,6 +192,21 @@ public:
     const std::vector<KxActor*>& GetAnimatedActors() const { return animated_; }
     void NoteCollidable(KxActor* actor);
     void NoteAnimated(KxActor* actor);
+    // A node of the space that no actor owns (or the space itself) moved, got a volume, or
+    // gained or lost a child since the last call.
+    bool TakeLevelNodesChanged() {
+        const bool changed = levelNodesChanged_;
+        levelNodesChanged_ = false;
+        return changed;
+    }
+    // Its world transform and its subtree's, as NiNode's; the collision index hears of it.
+    void Update() override;
+
+protected:
+    bool TakeVolumeChange() override {
+        levelNodesChanged_ = true;
+        return true;
+    }
 
 private:
     std::uint64_t serial_;
@@ -199,6 +214,7 @@ private:
     std::uint64_t actorsPrint_ = 0;
     std::vector<KxActor*> moved_;
     std::uint64_t nextOrder_ = 1;
+    bool levelNodesChanged_ = true;
     std::vector<KxActor*> collidable_, animated_;
     void list(std::vector<KxActor*>& into, KxActor* actor);
     void unlist(std::vector<KxActor*>& from, KxActor* actor);
