@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -374,11 +375,20 @@ float motionSeconds(const KxSkillInfo& info, float from, float step) {
 }
 }  // namespace
 
+namespace {
+// Every coordinate +0 (a -0 is not: it is written as the zero it becomes).
+bool plusZero(const NiPoint3& p) {
+    return std::bit_cast<std::uint32_t>(p.x) == 0 && std::bit_cast<std::uint32_t>(p.y) == 0 &&
+           std::bit_cast<std::uint32_t>(p.z) == 0;
+}
+}  // namespace
+
 void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
     // What the skills move this update is the actor's velocity and its motion; a body's step
     // sets the velocity later. An actor no skill moves has no motion.
-    worldVelocity = NiPoint3::ZERO;
-    motionVector = NiPoint3::ZERO;
+    // Written only when not zero already, so that a still actor's memory stays clean.
+    if (!plusZero(worldVelocity)) worldVelocity = NiPoint3::ZERO;
+    if (!plusZero(motionVector)) motionVector = NiPoint3::ZERO;
     if (activities_.empty() || removed_) return;
     std::vector<NiPointer<KxSkill>> ended;
     const std::vector<NiPointer<KxSkill>> now = activities_;

@@ -466,12 +466,12 @@ bool ActorGrid::Candidates(KxSpace& space, const kxgeom::Aabb& box, std::vector<
     begin();
     for (int y = lo[1]; y <= hi[1]; ++y)
         for (int x = lo[0]; x <= hi[0]; ++x) take(x, y);
-    // A box that misses an actor's box in height misses its volumes.
+    // A box that misses an actor's box misses each of its volumes' reach: the actor's nodes
+    // are left unread.
     found_.erase(std::remove_if(found_.begin(), found_.end(),
                                 [&](std::uint32_t s) {
                                     const Slot& slot = slots_[s];
-                                    return slot.where == Where::Grid &&
-                                           (slot.box.max.z < box.min.z || slot.box.min.z > box.max.z);
+                                    return slot.where == Where::Grid && !slot.box.Overlaps(box);
                                 }),
                  found_.end());
     finish(out);
@@ -535,6 +535,27 @@ bool ActorGrid::CandidatesOnLine(KxSpace& space, const NiPoint3& origin, const N
         if (columns > kMaxQueryColumns) return false;
         for (int m = mlo; m <= mhi; ++m) major == 0 ? take(c, m) : take(m, c);
     }
+    // A line that misses an actor's box (a little wider) misses each of its volumes' reach.
+    found_.erase(std::remove_if(found_.begin(), found_.end(),
+                                [&](std::uint32_t s) {
+                                    const Slot& slot = slots_[s];
+                                    if (slot.where != Where::Grid) return false;
+                                    double a0 = -1e300, a1 = 1e300;
+                                    for (int i = 0; i < 3; ++i) {
+                                        const double lo = double(slot.box.min[i]) - margin;
+                                        const double hi = double(slot.box.max[i]) + margin;
+                                        if (std::fabs(u[i]) < 1e-12) {
+                                            if (o[i] < lo || o[i] > hi) return true;
+                                            continue;
+                                        }
+                                        double a = (lo - o[i]) / u[i], b = (hi - o[i]) / u[i];
+                                        if (a > b) std::swap(a, b);
+                                        a0 = std::max(a0, a);
+                                        a1 = std::min(a1, b);
+                                    }
+                                    return a0 > a1;
+                                }),
+                 found_.end());
     finish(out);
     return true;
 }

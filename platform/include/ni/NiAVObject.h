@@ -106,9 +106,6 @@ class NiAVObject : public NiObject {
     // The held property of that type, or null.
     NiProperty* GetProperty(int type) const;
 
-    // The velocity of the object in the world, for movers without a dynamic body.
-    NiPoint3 worldVelocity;
-
 protected:
     // Something this object holds changed its world place, its volume or its children. The
     // nearest object up the tree that keeps track of its volumes (this one included) hears
@@ -144,4 +141,9 @@ private:
     bool staleBelow_ = false;
     NiCollisionVolume volume_;
     std::vector<NiPointer<NiProperty>> properties_;
+
+public:
+    // The velocity of the object in the world, for movers without a dynamic body. Last, so
+    // that it sits beside what a node and an actor keep that the update reads most.
+    NiPoint3 worldVelocity;
 };

@@ -161,12 +161,25 @@ public:
     // Live identity for the event queue: never reused within a process.
     std::uint64_t GetSerial() const { return serial_; }
 
+    // What the update's passes read of every actor comes first, so that it shares a few
+    // cache lines: its space and motion, then (private) its switches, activities, behaviours
+    // and collision record.
     KxSpace* space = nullptr;
+    NiPoint3 motionVector;  // world displacement per second of this update's skill move or body step; zero without one
+
+private:
+    bool started_ = false;
+    bool removed_ = false;
+    bool behavioursEnabled_ = true;
+    std::vector<NiPointer<KxSkill>> activities_;
+    std::vector<KxBehavior*> behaviours_;
+    KxActorCollision* collision_ = nullptr;
+
+public:
     KxActor* attachedTo = nullptr;
     unsigned char frameworkFlag = 0;
     unsigned char& unitFlag = frameworkFlag;  // the same byte under its other name
     NiPoint3 previousTranslation;  // local translation before the latest motion step
-    NiPoint3 motionVector;         // world displacement per second of this update's skill move or body step; zero without one
     // Local points that must each rest on another actor for the actor to stand (its model's).
     std::vector<NiPoint3> supportPoints;
 
@@ -191,19 +204,13 @@ private:
     const KxModel* model_ = nullptr;
     std::vector<std::pair<std::string, KxAttrValue>> attributes_;
     std::vector<std::pair<std::string, std::string>> uiAttributes_;  // name, choices
-    std::vector<NiPointer<KxSkill>> activities_;
     std::vector<KxActor*> subActors_;  // attached children; they hold no reference back
-    std::vector<KxBehavior*> behaviours_;
     std::vector<KxEventRef> pending_;
     std::uint64_t serial_;
-    KxActorCollision* collision_ = nullptr;
     KxActor* seat_ = nullptr;
     bool cutter_ = false;  // not counted: the seat forgets its riders when it goes
     void ReleaseCollision();  // the destructor's part in Collision.cpp
     void StopActivity(KxSkill* activity);  // one taken out of activities_
-    bool started_ = false;
-    bool removed_ = false;
-    bool behavioursEnabled_ = true;
 };
 
 // What a subtree holds: its scene objects, the nodes among them, their collision volumes
