@@ -360,7 +360,8 @@ void ActorGrid::place(std::uint32_t s) {
 }
 
 void ActorGrid::refresh(KxSpace& space, std::uint32_t s) {
-    Slot now{slots_[s].actor};
+    Slot now;
+    now.actor = slots_[s].actor;
     now.where = read(space, now.actor, now);
     Slot& slot = slots_[s];
     const bool sameColumns = std::equal(now.lo, now.lo + 2, slot.lo) && std::equal(now.hi, now.hi + 2, slot.hi);
@@ -390,7 +391,8 @@ void ActorGrid::rebuild(KxSpace& space) {
     while (KxActor* a = space.GetNextActor(nullptr, it)) {
         a->collisionMoved = false;
         slotOf_.emplace(a, static_cast<std::uint32_t>(slots_.size()));
-        slots_.push_back({a});
+        slots_.emplace_back();
+        slots_.back().actor = a;
         kxgeom::Aabb box;
         bool finite = true;
         if (a->space == &space && !IsLevelActor(space, a) && reachBox(a, box, finite) && finite)

@@ -106,7 +106,7 @@ public:
 private:
     enum class Where : unsigned char { None, Grid, Always };
     struct Slot {
-        KxActor* actor;  // the space holds it while its list stands
+        KxActor* actor = nullptr;  // the space holds it while its list stands
         Where where = Where::None;
         int lo[2] = {0, 0}, hi[2] = {0, 0};  // its columns
         kxgeom::Aabb box;

@@ -57,6 +57,11 @@ constexpr std::uint64_t kPrintSpread = 0x9E3779B97F4A7C15ull;
 
 KxSpace::KxSpace() : serial_(g_nextSpaceSerial++) {}
 KxSpace::~KxSpace() {
+    if (leavers_) {
+        for (auto& a : actors_)
+            if (a->spaceOrder != 0 && a->spaceOrder <= leaversUpTo_) leavers_->held.emplace_back(a->spaceOrder, a);
+        leavers_->space = nullptr;
+    }
     for (auto& a : actors_) {
         if (a->space == this) a->space = nullptr;
         a->spaceOrder = 0;
@@ -198,6 +203,8 @@ void KxSpace::DelActor(KxActor* actor) {
     ++actorsVersion_;
     actorsPrint_ -= actor->GetSerial() * kPrintSpread;
     moved_.clear();  // it may go now; the index reads every actor again
+    if (leavers_ && actor->spaceOrder != 0 && actor->spaceOrder <= leaversUpTo_)
+        leavers_->held.emplace_back(actor->spaceOrder, actor);
     if (actor->listedCollidable) unlist(collidable_, actor);
     if (actor->listedAnimated) unlist(animated_, actor);
     actor->listedCollidable = actor->listedAnimated = false;

@@ -195,6 +195,20 @@ public:
     // Its world transform and its subtree's, as NiNode's; its space hears that its volumes
     // moved.
     void Update() override;
+    // Ask the memory for what the update loop reads of this actor and, once that is there,
+    // for its behaviours; nothing else happens. Walking thousands of actors, the next ones
+    // arrive while one is worked on.
+    void PrefetchHot() const {
+        __builtin_prefetch(&worldVelocity);
+        __builtin_prefetch(&activities_);
+        __builtin_prefetch(&collision_);
+    }
+    void PrefetchBehaviourList() const {
+        if (!behaviours_.empty()) __builtin_prefetch(behaviours_.data());
+    }
+    void PrefetchBehaviour() const {
+        if (!behaviours_.empty()) __builtin_prefetch(behaviours_.front());
+    }
 
 protected:
     bool TakeVolumeChange() override;

@@ -201,6 +201,20 @@ public:
     }
     // Its world transform and its subtree's, as NiNode's; the collision index hears of it.
     void Update() override;
+    // While the update loop walks its own list of the space's actors (raw, not counted), the
+    // actors up to lastOrder (KxActor::spaceOrder) that leave the space are held in the
+    // leavers, with their place, until the loop lets them go; a space that ends meanwhile puts
+    // all of its actors there and clears the leavers' space. Null stops it.
+    struct Leavers {
+        std::vector<std::pair<std::uint64_t, NiPointer<KxActor>>> held;
+        KxSpace* space = nullptr;
+    };
+    void HoldLeavers(Leavers* into, std::uint64_t lastOrder) {
+        leavers_ = into;
+        leaversUpTo_ = lastOrder;
+        if (into) into->space = this;
+    }
+    std::uint64_t GetLastOrder() const { return nextOrder_ - 1; }
 
 protected:
     bool TakeVolumeChange() override {
@@ -214,6 +228,8 @@ private:
     std::uint64_t actorsPrint_ = 0;
     std::vector<KxActor*> moved_;
     std::uint64_t nextOrder_ = 1;
+    Leavers* leavers_ = nullptr;
+    std::uint64_t leaversUpTo_ = 0;
     bool levelNodesChanged_ = true;
     std::vector<KxActor*> collidable_, animated_;
     void list(std::vector<KxActor*>& into, KxActor* actor);
