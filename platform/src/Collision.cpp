@@ -309,6 +309,58 @@ bool reachBox(KxActor* a, kxgeom::Aabb& box, bool& finite) {
 }
 }  // namespace
 
+void ColumnTable::Clear() {
+    entries_.assign(64, Entry{});
+    used_ = 0;
+    more_.assign(1, {});
+}
+
+void ColumnTable::grow() {
+    std::vector<Entry> old(entries_.size() * 2);
+    old.swap(entries_);
+    for (const Entry& e : old)
+        if (e.x != kEmpty) entries_[find(e.x, e.y)] = e;
+}
+
+void ColumnTable::Add(int x, int y, std::uint32_t slot) {
+    if (entries_.empty()) Clear();
+    std::size_t i = find(x, y);
+    if (entries_[i].x == kEmpty) {
+        if ((used_ + 1) * 2 > entries_.size()) {
+            grow();
+            i = find(x, y);
+        }
+        entries_[i].x = x;
+        entries_[i].y = y;
+        ++used_;
+    }
+    Entry& e = entries_[i];
+    if (e.n < kInline) {
+        e.first[e.n] = slot;
+    } else {
+        if (e.more == 0) {
+            e.more = static_cast<std::uint32_t>(more_.size());
+            more_.emplace_back();
+        }
+        more_[e.more].push_back(slot);
+    }
+    ++e.n;
+}
+
+void ColumnTable::Remove(int x, int y, std::uint32_t slot) {
+    if (entries_.empty()) return;
+    Entry& e = entries_[find(x, y)];
+    if (e.x != x || e.y != y) return;
+    auto at = [&](std::uint32_t k) -> std::uint32_t& { return k < kInline ? e.first[k] : more_[e.more][k - kInline]; };
+    for (std::uint32_t k = 0; k < e.n; ++k)
+        if (at(k) == slot) {
+            at(k) = at(e.n - 1);  // the last one takes its place: a column's order does not count
+            if (e.n > kInline) more_[e.more].pop_back();
+            --e.n;
+            return;
+        }
+}
+
 bool ActorGrid::columnOf(double v, int& c) const {
     const double f = std::floor(v / double(cell_));
     if (!(f >= -kMaxColumnNumber && f <= kMaxColumnNumber)) return false;  // NaN fails too
@@ -335,13 +387,7 @@ void ActorGrid::unplace(std::uint32_t s) {
         if (at != always_.end() && *at == s) always_.erase(at);
     } else if (slot.where == Where::Grid) {
         for (int y = slot.lo[1]; y <= slot.hi[1]; ++y)
-            for (int x = slot.lo[0]; x <= slot.hi[0]; ++x) {
-                const auto it = columns_.find({x, y});
-                if (it == columns_.end()) continue;
-                std::vector<std::uint32_t>& ids = it->second;
-                ids.erase(std::remove(ids.begin(), ids.end(), s), ids.end());
-                if (ids.empty()) columns_.erase(it);
-            }
+            for (int x = slot.lo[0]; x <= slot.hi[0]; ++x) columns_.Remove(x, y, s);
     }
     slot.where = Where::None;
 }
@@ -352,7 +398,7 @@ void ActorGrid::place(std::uint32_t s) {
         always_.insert(std::lower_bound(always_.begin(), always_.end(), s), s);
     } else if (slot.where == Where::Grid) {
         for (int y = slot.lo[1]; y <= slot.hi[1]; ++y)
-            for (int x = slot.lo[0]; x <= slot.hi[0]; ++x) columns_[{x, y}].push_back(s);
+            for (int x = slot.lo[0]; x <= slot.hi[0]; ++x) columns_.Add(x, y, s);
         if (anyPlaced_) grow(bounds_, slot.box);
         else bounds_ = slot.box;
         anyPlaced_ = true;
@@ -383,7 +429,7 @@ void ActorGrid::rebuild(KxSpace& space) {
     slots_.clear();
     slotOf_.clear();
     always_.clear();
-    columns_.clear();
+    columns_.Clear();
     anyPlaced_ = false;
     // Columns about as wide as a typical actor's box, so that most actors stand in a few.
     std::vector<float> sizes;
@@ -443,13 +489,12 @@ void ActorGrid::begin() {
 }
 
 void ActorGrid::take(int x, int y) {
-    const auto it = columns_.find({x, y});
-    if (it == columns_.end()) return;
-    for (std::uint32_t s : it->second)
+    columns_.ForEach(x, y, [&](std::uint32_t s) {
         if (stamp_[s] != query_) {
             stamp_[s] = query_;
             found_.push_back(s);
         }
+    });
 }
 
 void ActorGrid::finish(std::vector<KxActor*>& out) {

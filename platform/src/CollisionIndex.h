@@ -1,5 +1,6 @@
 #pragma once
 // Platform-private: what sweeps, picks, contacts, trigger spheres and bodies share.
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -78,6 +79,49 @@ void ForEachOwnVolume(NiAVObject* node, const KxActor* actor, F&& f) {
         for (unsigned i = 0; i < n->GetArrayCount(); ++i) ForEachOwnVolume(n->GetAt(i), actor, f);
 }
 
+// Columns by number in one flat table (open addressing), each with the slots standing in it:
+// a lookup reads one entry, and an entry holds its first few slots itself. A column once made
+// stays (empty) until Clear.
+class ColumnTable {
+public:
+    void Clear();
+    void Add(int x, int y, std::uint32_t slot);
+    void Remove(int x, int y, std::uint32_t slot);
+    template <class F>
+    void ForEach(int x, int y, F&& f) const {
+        if (entries_.empty()) return;
+        const Entry& e = entries_[find(x, y)];
+        if (e.x != x || e.y != y || e.n == 0) return;
+        const std::uint32_t inline_ = e.n < kInline ? e.n : kInline;
+        for (std::uint32_t i = 0; i < inline_; ++i) f(e.first[i]);
+        if (e.n > kInline)
+            for (std::uint32_t s : more_[e.more]) f(s);
+    }
+
+private:
+    static constexpr int kEmpty = INT_MIN;  // no column has this number (see kMaxColumnNumber)
+    static constexpr std::uint32_t kInline = 4;
+    struct Entry {
+        int x = kEmpty, y = 0;
+        std::uint32_t n = 0;
+        std::uint32_t first[kInline] = {0, 0, 0, 0};
+        std::uint32_t more = 0;  // its further slots: more_[more] (0: none yet)
+    };
+    // The entry of the column, or the empty one where it would go.
+    std::size_t find(int x, int y) const {
+        std::uint32_t h = std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u;
+        h ^= h >> 15;
+        const std::size_t mask = entries_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask)
+            if (entries_[i].x == kEmpty || (entries_[i].x == x && entries_[i].y == y)) return i;
+    }
+    void grow();
+
+    std::vector<Entry> entries_;  // a power of two of them, at most half used
+    std::size_t used_ = 0;
+    std::vector<std::vector<std::uint32_t>> more_;
+};
+
 // The broad phase over the actors' own volumes (the level's sit in SpaceIndex's grid): per
 // actor the box around the reach of each of its volumes (ReachOf about the node's world
 // origin), in a hash grid of columns over x and y (levels spread out flat; a ray straight
@@ -111,15 +155,6 @@ private:
         int lo[2] = {0, 0}, hi[2] = {0, 0};  // its columns
         kxgeom::Aabb box;
     };
-    struct Column {
-        int x, y;
-        bool operator==(const Column&) const = default;
-    };
-    struct ColumnHash {
-        std::size_t operator()(const Column& c) const {
-            return std::size_t(std::uint64_t(std::uint32_t(c.x)) * 0x9E3779B97F4A7C15ull ^ std::uint32_t(c.y));
-        }
-    };
     void sync(KxSpace& space);
     void rebuild(KxSpace& space);
     // Reads the actor's box again and moves its slot to the columns it now meets.
@@ -139,7 +174,7 @@ private:
     std::vector<Slot> slots_;  // in the space's order
     std::unordered_map<const KxActor*, std::uint32_t> slotOf_;
     std::vector<std::uint32_t> always_;  // in slot order
-    std::unordered_map<Column, std::vector<std::uint32_t>, ColumnHash> columns_;
+    ColumnTable columns_;
     kxgeom::Aabb bounds_;  // around every box placed since the last rebuild
     bool anyPlaced_ = false;
     float cell_ = 1.0f;
