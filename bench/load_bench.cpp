@@ -5,6 +5,8 @@
 // 100,000 actors load in under two seconds. Each size is loaded once untimed first.
 //
 //   load_bench [benchmark flags]
+//   load_bench --actors N      loads a level of N actors once and exits (for callgrind: the
+//                              load is bench_load_once, e.g. --toggle-collect=bench_load_once)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -68,6 +70,28 @@ bool load(const std::string& path, NiPointer<KxSpace>& space, std::string& error
         return false;
     }
     return true;
+}
+
+extern "C" __attribute__((noinline)) bool bench_load_once(const char* path, NiPointer<KxSpace>* space,
+                                                          std::string* error) {
+    return load(path, *space, *error);
+}
+
+int loadOnce(long actors) {
+    KxModelLibrary::SetDirectory(std::string(KX_DATA_DIR) + "/models");
+    const std::string path = writeLevel(actors);
+    NiPointer<KxSpace> space;
+    std::string error;
+    const bool ok = bench_load_once(path.c_str(), &space, &error);
+    std::remove(path.c_str());
+    if (!ok) {
+        std::fprintf(stderr, "load_bench: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%d actors loaded\n", space->GetNumActors());
+    space = nullptr;
+    KxEventManager::Clear();
+    return 0;
 }
 
 void BM_LoadLevel(benchmark::State& state) {
@@ -141,6 +165,15 @@ bool check(const std::map<long, double>& seconds) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--actors") {
+        char* end = nullptr;
+        const long n = std::strtol(argv[2], &end, 10);
+        if (*end != '\0' || n <= 0) {
+            std::fprintf(stderr, "usage: load_bench --actors N (N a positive whole number)\n");
+            return 2;
+        }
+        return bench::loadOnce(n);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::ScalingReporter reporter;

@@ -119,7 +119,7 @@ void deliverEntry(const Entry& entry) {
 namespace kxinternal {
 std::uint64_t RegisterActor(KxActor* actor) {
     std::uint64_t serial = g_nextSerial++;
-    state().actors.emplace(serial, actor);
+    state().actors.emplace_hint(state().actors.end(), serial, actor);  // serials only grow
     return serial;
 }
 void UnregisterActor(std::uint64_t serial) { state().actors.erase(serial); }
