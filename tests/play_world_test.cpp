@@ -93,6 +93,14 @@ const Life kWorld[] = {
      {},
      [](LifeTest& t) { EXPECT_GT(At(t, "floater").z, 20.0f) << "lifted over the pad"; },
      {"presser", "floater", "pogo", "lifter"}},
+    // The same power lifts a weight off the pad; Stop ends the field and puts the weight back
+    // on the pad, where it stays.
+    {"AntiGravityDeviceLiftsAWeightUntilStop", "play_antigrav_weight.lvl", "play_antigrav_weight.script", 10.0f,
+     {"cord: attr On=1", "lifter: enter LevitatingState"},
+     {},
+     [](LifeTest& t) { EXPECT_GT(At(t, "weight").z, 200.0f) << "lifted high over the pad"; },
+     {"weight", "lifter", "pogo", "presser"},
+     12.0f},
     // The bike's belt turns the belt changer, which passes the turn to the eject seat's belt:
     // the seat arms and launches its rider.
     {"BeltChangerPassesTheTurnOn", "play_belt_changer.lvl", "play_belt_changer.script", 10.0f,
