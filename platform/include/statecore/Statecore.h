@@ -13,6 +13,11 @@
 //   Kind 2 runs the action only.
 // - getEvent() answers the triggering event throughout a firing.
 // - History is shallow: a composite's slot gets its active sub-state when it is left.
+// - Whether a delivery is traced is settled when it starts: sinks are installed between
+//   deliveries, never by node code.
+// - A machine built by the frame kit has a delivery plan per state (PlanDelivery): the
+//   order above worked out once; the untraced delivery to a behaviour of one machine reads
+//   it instead of walking the parents, with the same result.
 #include <cstdint>
 #include <vector>
 
