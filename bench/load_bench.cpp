@@ -94,6 +94,14 @@ int loadOnce(long actors) {
     return 0;
 }
 
+// The allocator keeps the small blocks a freed level leaves and sorts them out at the next
+// large request: without this the next load, timed, would pay for the last teardown.
+void settleHeap() {
+    void* large = std::malloc(64 << 10);
+    benchmark::DoNotOptimize(large);
+    std::free(large);
+}
+
 void BM_LoadLevel(benchmark::State& state) {
     const long actors = state.range(0);
     KxModelLibrary::SetDirectory(std::string(KX_DATA_DIR) + "/models");
@@ -106,6 +114,7 @@ void BM_LoadLevel(benchmark::State& state) {
         if (!load(path, warm, error)) state.SkipWithError(error.c_str());
         warm = nullptr;
         KxEventManager::Clear();
+        settleHeap();
     }
     for (auto _ : state) {
         NiPointer<KxSpace> space;
@@ -114,6 +123,7 @@ void BM_LoadLevel(benchmark::State& state) {
         if (space->GetNumActors() != actors) error = std::to_string(space->GetNumActors()) + " actors were built";
         space = nullptr;  // the actors go with the space
         KxEventManager::Clear();
+        settleHeap();
         state.ResumeTiming();
         if (!error.empty()) break;
     }

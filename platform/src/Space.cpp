@@ -150,10 +150,12 @@ KxActor* KxSpace::AddActor(const char* typeCode, const char* instanceName) {
 }
 
 void KxSpace::InsertActor(KxActor* actor) {
-    if (!actor || actor->IsRemoved() || has(actor)) return;
+    if (!actor || actor->IsRemoved()) return;
+    std::vector<KxActor*>& same = byName_[actor->GetInstanceName()];  // one lookup: has() and the index
+    if (std::find(same.begin(), same.end(), actor) != same.end()) return;
+    same.push_back(actor);
     actors_.emplace_back(actor);
     if (actor->IsCutter()) ++cutters_;
-    byName_[actor->GetInstanceName()].push_back(actor);
     actor->space = this;
     if (!actor->GetParent()) AttachChild(actor);
     if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) {
