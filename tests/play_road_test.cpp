@@ -70,29 +70,19 @@ TEST_F(Road, ThePlatformRaisesTheFrameworksEventsOfTheRun) {
     EXPECT_EQ(Matching({"ui hide UnitMenu"}).size(), 1u);
 }
 
-// A level the host loads by itself, with no start level, announces its units' attributes as
-// a space the game loads does: the plunger activator is armed and the door tagged at once. The
-// game flow stands in the level and plays it: Go from the panel, the crew member presses the
-// plunger, the door opens; Stop puts everything back.
+// A level the host loads by itself, with no start level and no input, announces its units'
+// attributes as a space the game loads does: the plunger activator is armed and the door
+// tagged at once. (Its run from Go, with the game flow loading it, is PlayWorld's plunger case:
+// a level on its own has no panel to press.)
 TEST_F(Road, AHostLoadedLevelAnnouncesItsAttributes) {
-    Play("host_plungers.lvl", "host_plungers.script");
+    Play("world_plungers.lvl");
     const auto armed = Matching({"act1: enter FlashState"}), tagged = Matching({"door1: enter ReadyState"});
     ASSERT_FALSE(armed.empty());
     ASSERT_FALSE(tagged.empty());
     EXPECT_TRUE(armed.front().starts_with("0.00 ")) << "armed by its \"Activate\" at load: " << armed.front();
     EXPECT_TRUE(tagged.front().starts_with("0.00 ")) << "tagged by its \"Tagname\" at load: " << tagged.front();
-    EXPECT_EQ(Game().Spaces().size(), 1u) << "the game flow plays the level's own space";
-    Until(0.9f);
-    const std::vector<testing_support::Stood> stood = Standing({"crew", "act1", "door1"});
-    Until(7.9f);
-    EXPECT_NEAR(FirstTime({"flow: send @space @43"}), 1.0f, 1e-3f) << "Go";
-    EXPECT_FALSE(Matching({"act1: send crew @87"}).empty()) << "pushed back by the plunger";
-    EXPECT_FALSE(Matching({"act1: send door1 @38"}).empty());
-    EXPECT_FALSE(Matching({"door1: enter OpenState"}).empty());
-    Until(8.5f);
-    EXPECT_NEAR(FirstTime({"flow: send @space @59"}), 8.0f, 1e-3f) << "Stop";
-    ExpectPutBack(stood);
-    EXPECT_FALSE(Matching({"door1: enter ReadyState"}).empty());
+    Until(3.0f);
+    EXPECT_TRUE(Matching({"door1: enter OpenState"}).empty()) << "nothing opens the door without a run";
 }
 
 }  // namespace

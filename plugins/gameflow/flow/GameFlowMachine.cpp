@@ -30,8 +30,6 @@
 // one transition enters LogosState; passing it does what the plain state's port would.
 #include "flow/GameFlowMachine.h"
 
-#include <cstring>
-
 #include "crt/KxRand.h"
 #include "crt/KxTime.h"
 #include "flow/GameFlow.h"
@@ -421,23 +419,11 @@ void setUpGame(GameFlowRecord& r, KxBehavior* b) {
     KxMouse::SetDblClkRoute(1, actor, 10);
     KxMouse::SetDblClkRoute(4, actor, 10);
 
-    // A game-flow actor that stands in a "MainSpace" (a puzzle the host loaded with the game
-    // flow among its actors) plays that space: a second one of the name would take its Go and
-    // Stop away from the level on the screen.
-    KxSpace* own = actor ? actor->space : nullptr;
-    const bool playsOwnSpace = own && std::strcmp(own->GetName(), "MainSpace") == 0;
-    NiPointer<KxSpace> space = playsOwnSpace ? own : new (std::nothrow) KxSpace();
+    NiPointer<KxSpace> space = new (std::nothrow) KxSpace();
     currentSpace = space;
     if (space) {
-        if (!playsOwnSpace) {
-            KxDirector::instance()->GetSceneRoot()->AttachChild(space, true);
-            space->SetName("MainSpace");
-        }
-        // The level's actors before it are the space's as a load leaves them, so that Go
-        // records their poses and Stop puts them back.
-        int it = 0;
-        if (playsOwnSpace)
-            while (KxActor* a = space->GetNextActor(nullptr, it)) prepareActor(a, space);
+        KxDirector::instance()->GetSceneRoot()->AttachChild(space, true);
+        space->SetName("MainSpace");
         createRenderModes();
         CreateDefaultLights(space);
         SwitchDefaultLights(true);

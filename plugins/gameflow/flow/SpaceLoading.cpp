@@ -193,12 +193,9 @@ void UnloadSpaceActors(bool keepForReuse) {
     if (selectionManager) selectionManager->clear();
     KxSpace* space = currentSpace;
     if (!space) return;
-    // The game-flow actor stays when the space it plays is its own.
-    const KxActor* flow = KxUIManager::UIEventRcvr;
     for (;;) {
         int it = 0;
         NiPointer<KxActor> a = space->GetNextActor(&KxActor::m_RTTI, it);
-        if (a && a == flow) a = space->GetNextActor(&KxActor::m_RTTI, it);
         if (!a) break;
         const int before = space->GetNumActors();
         const bool keep = keepForReuse && !isConnectionActor(a);
