@@ -215,6 +215,21 @@ void testMover(KxSpace& space, KxActor* a, Sent& sent) {
         if (b.t.level || !takeOver(a, b.t.other, sent)) report(a, b.own, b.t, sent);
 }
 
+// A heavy thing (its model's body line) is a dynamic body while its space runs and it hangs
+// on nothing: it rests until Go, falls from where the player left it, goes with whatever
+// carries it, and comes back to rest at Stop with nothing left of its motion.
+void wakeModelBody(const KxSpace& space, KxActor* a) {
+    const float mass = a->GetModelBodyMass();
+    if (mass <= 0.0f) return;
+    const bool free = space.running && !a->attachedTo;
+    KxDynBody* b = a->GetDynBody(false);
+    if (free && !b) {
+        if (KxDynBody* made = a->GetDynBody(true)) made->SetMass(mass);
+    } else if (!free && b) {
+        a->RemoveDynBody();
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the update's steps
@@ -225,12 +240,15 @@ void KxStepDynamics(KxSpace* space, float dt) {
     if (!std::isfinite(dt) || dt <= 0.0f) return;
     const auto* world = static_cast<const KxDynWorld*>(space->GetExtraData(KxDynWorld::m_RTTI));
     const NiPoint3 gravity = world ? world->gravity : kDefaultGravity;
-    // Only actors with a collision record have a body, and only actors with activities move
-    // by skills. Nothing here delivers an event, so the lists stand while they are walked.
+    // Only the space's collidable actors have a body or get one here (a heavy thing is listed
+    // before it wakes), and only actors with activities move by skills. Nothing here delivers
+    // an event, so the lists stand while they are walked.
     Sent sent;
     for (KxActor* a : space->GetCollidableActors())
-        if (a->space == space && !a->IsRemoved())
+        if (a->space == space && !a->IsRemoved()) {
+            wakeModelBody(*space, a);
             if (KxDynBody* b = a->GetDynBody(false)) stepBody(*space, a, *b, gravity, dt, sent);
+        }
     for (KxActor* a : space->GetAnimatedActors())
         if (a->space == space && !a->IsRemoved() && !a->GetDynBody(false) && !kxcoll::IsLevelActor(*space, a) &&
             movesBySkill(a))

@@ -185,9 +185,10 @@ public:
     // actors empties it: the index reads every actor again after that.
     void NoteActorMoved(KxActor* actor) { moved_.push_back(actor); }
     std::vector<KxActor*>& MovedActors() { return moved_; }
-    // Its actors that hold a collision record (spheres, a body, actors they ignore), and those
-    // that have held activities since they came in, each in the space's order: the update's
-    // passes walk these rather than every actor. The actor's side tells the space (Note...).
+    // Its actors that hold a collision record (spheres, a body, actors they ignore) or whose
+    // model makes them a body while the space runs, and those that have held activities since
+    // they came in, each in the space's order: the update's passes walk these rather than
+    // every actor. The actor's side tells the space (Note...).
     const std::vector<KxActor*>& GetCollidableActors() const { return collidable_; }
     const std::vector<KxActor*>& GetAnimatedActors() const { return animated_; }
     void NoteCollidable(KxActor* actor);
