@@ -797,6 +797,7 @@ KxCollSphere* KxActor::AddCollSphere(NiAVObject* node, float radius) {
         if (space) space->NoteCollidable(this);
     }
     collision_->spheres.push_back(std::make_unique<KxCollSphere>(this, node, radius));
+    if (space) space->NoteSphereOwner(this);
     return collision_->spheres.back().get();
 }
 
@@ -826,6 +827,7 @@ bool KxActor::IsIgnoringCollWith(const KxActor* other) const {
 void KxActor::ReleaseCollision() {
     delete collision_;
     collision_ = nullptr;
+    body_ = nullptr;
     // Its space must not read it once it is gone.
     if (collisionMoved && space) {
         std::vector<KxActor*>& moved = space->MovedActors();
@@ -873,9 +875,8 @@ KxContactEvent::~KxContactEvent() {
 // ---------------------------------------------------------------- trigger spheres
 void KxTestCollSpheres(KxSpace* space) {
     if (!space) return;
-    // Only actors with a collision record own spheres. Events are only queued here: nothing
-    // moves, and the lists stand while they are walked.
-    const std::vector<KxActor*> owners = space->GetCollidableActors();
+    // Events are only queued here: nothing moves, and the list stands while it is walked.
+    const std::vector<KxActor*>& owners = space->GetSphereOwners();
     if (owners.empty()) return;
     kxcoll::ActorGrid& grid = kxcoll::IndexOf(*space).Actors();
     static std::vector<KxActor*> near, all;

@@ -276,18 +276,19 @@ void KxSettleDynBodies(KxSpace* space) {
 
 // ---------------------------------------------------------------- KxActor
 KxDynBody* KxActor::GetDynBody(bool create) {
-    if (collision_ && collision_->body) return collision_->body.get();
-    if (!create) return nullptr;
+    if (body_ || !create) return body_;
     if (!collision_) {
         collision_ = new KxActorCollision();
         if (space) space->NoteCollidable(this);
     }
     collision_->body = std::make_unique<KxDynBody>(this);
-    return collision_->body.get();
+    body_ = collision_->body.get();
+    return body_;
 }
 
 void KxActor::RemoveDynBody() {
     if (collision_) collision_->body.reset();
+    body_ = nullptr;
 }
 
 KxDynWorld* KxActor::GetDynWorld(bool create) {

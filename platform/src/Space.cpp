@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <sys/stat.h>
 
+#include "CollisionIndex.h"
 #include "Internal.h"
 #include "data/DataFile.h"
 #include "rootcore/KxMessage.h"
@@ -65,7 +66,7 @@ KxSpace::~KxSpace() {
     for (auto& a : actors_) {
         if (a->space == this) a->space = nullptr;
         a->spaceOrder = 0;
-        a->listedCollidable = a->listedAnimated = false;
+        a->listedCollidable = a->listedAnimated = a->listedSphereOwner = false;
     }
 }
 
@@ -172,10 +173,11 @@ void KxSpace::InsertActor(KxActor* actor) {
     ++actorsVersion_;
     actorsPrint_ += actor->GetSerial() * kPrintSpread;
     actor->spaceOrder = nextOrder_++;
-    actor->listedCollidable = actor->listedAnimated = false;
+    actor->listedCollidable = actor->listedAnimated = actor->listedSphereOwner = false;
     if (actor->IsCutter()) ++cutters_;
     actor->space = this;
     if (actor->GetCollision() || actor->GetModelBodyMass() > 0.0f) NoteCollidable(actor);
+    if (actor->GetCollision() && !actor->GetCollision()->spheres.empty()) NoteSphereOwner(actor);
     if (actor->GetNumActivities() > 0) NoteAnimated(actor);
     if (!actor->GetParent()) AttachChild(actor);
     if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) {
@@ -209,7 +211,8 @@ void KxSpace::DelActor(KxActor* actor) {
         leavers_->held.emplace_back(actor->spaceOrder, actor);
     if (actor->listedCollidable) unlist(collidable_, actor);
     if (actor->listedAnimated) unlist(animated_, actor);
-    actor->listedCollidable = actor->listedAnimated = false;
+    if (actor->listedSphereOwner) unlist(sphereOwners_, actor);
+    actor->listedCollidable = actor->listedAnimated = actor->listedSphereOwner = false;
     actor->spaceOrder = 0;
     if (actor->IsCutter()) --cutters_;
     unindex(actor);
@@ -247,6 +250,12 @@ void KxSpace::NoteCollidable(KxActor* actor) {
     if (!actor || actor->listedCollidable || actor->space != this || actor->spaceOrder == 0) return;
     actor->listedCollidable = true;
     list(collidable_, actor);
+}
+
+void KxSpace::NoteSphereOwner(KxActor* actor) {
+    if (!actor || actor->listedSphereOwner || actor->space != this || actor->spaceOrder == 0) return;
+    actor->listedSphereOwner = true;
+    list(sphereOwners_, actor);
 }
 
 void KxSpace::NoteAnimated(KxActor* actor) {

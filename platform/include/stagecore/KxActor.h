@@ -176,6 +176,8 @@ private:
     std::vector<NiPointer<KxSkill>> activities_;
     std::vector<KxBehavior*> behaviours_;
     KxActorCollision* collision_ = nullptr;
+    KxDynBody* body_ = nullptr;  // collision_'s body, kept here for the passes that ask
+    float modelBodyMass_ = 0.0f;
 
 public:
     KxActor* attachedTo = nullptr;
@@ -191,6 +193,7 @@ public:
     std::uint64_t spaceOrder = 0;
     bool listedCollidable = false;
     bool listedAnimated = false;
+    bool listedSphereOwner = false;
     // Its space has been told that its volumes changed since the collision index last read
     // them (it is told once until then).
     bool collisionMoved = false;
@@ -225,7 +228,6 @@ private:
     std::uint64_t serial_;
     KxActor* seat_ = nullptr;
     bool cutter_ = false;  // not counted: the seat forgets its riders when it goes
-    float modelBodyMass_ = 0.0f;
     void ReleaseCollision();  // the destructor's part in Collision.cpp
     void StopActivity(KxSkill* activity);  // one taken out of activities_
 };

@@ -191,8 +191,11 @@ public:
     // every actor. The actor's side tells the space (Note...).
     const std::vector<KxActor*>& GetCollidableActors() const { return collidable_; }
     const std::vector<KxActor*>& GetAnimatedActors() const { return animated_; }
+    // Those that own trigger spheres (a sphere stays while its actor lives), in its order.
+    const std::vector<KxActor*>& GetSphereOwners() const { return sphereOwners_; }
     void NoteCollidable(KxActor* actor);
     void NoteAnimated(KxActor* actor);
+    void NoteSphereOwner(KxActor* actor);
     // A node of the space that no actor owns (or the space itself) moved, got a volume, or
     // gained or lost a child since the last call.
     bool TakeLevelNodesChanged() {
@@ -232,7 +235,7 @@ private:
     Leavers* leavers_ = nullptr;
     std::uint64_t leaversUpTo_ = 0;
     bool levelNodesChanged_ = true;
-    std::vector<KxActor*> collidable_, animated_;
+    std::vector<KxActor*> collidable_, animated_, sphereOwners_;
     void list(std::vector<KxActor*>& into, KxActor* actor);
     void unlist(std::vector<KxActor*>& from, KxActor* actor);
     bool envUseShadows_ = true;
