@@ -250,7 +250,7 @@ void SpaceIndex::addActors(KxSpace& space, const kxgeom::Aabb* box, const Ray* r
                            std::vector<Item>& out) {
     auto visit = [&](KxActor* a) {
         if (a->space != &space || IsLevelActor(space, a)) return;
-        ForEachOwnVolume(a, a, [&](NiAVObject* node) {
+        ForEachVolumeOf(space, a, [&](NiAVObject* node) {
             // Most actors' volumes are far from the query: leave them before any matrix work
             // (numbers that are not finite fail no test here and are refused below).
             const NiPoint3& c = node->GetWorldTranslate();
@@ -290,12 +290,12 @@ constexpr std::size_t kMaxQueryColumns = 1024;
 // Column numbers stay well inside int.
 constexpr double kMaxColumnNumber = 1e8;
 
-// The box around the reach of the actor's own volumes; false without a volume. Numbers that
-// are not finite leave finite false.
-bool reachBox(KxActor* a, kxgeom::Aabb& box, bool& finite) {
+// The box around the reach of the volumes; false without one. Numbers that are not finite
+// leave finite false.
+bool reachBox(const std::vector<NiAVObject*>& volumes, kxgeom::Aabb& box, bool& finite) {
     bool any = false;
     finite = true;
-    ForEachOwnVolume(a, a, [&](NiAVObject* node) {
+    for (NiAVObject* node : volumes) {
         const NiPoint3& c = node->GetWorldTranslate();
         const float reach = ReachOf(*node);
         // The same sums as the queries' own tests, so that a volume they keep lies inside.
@@ -304,8 +304,13 @@ bool reachBox(KxActor* a, kxgeom::Aabb& box, bool& finite) {
         if (!any) box = {lo, hi};
         else grow(box, {lo, hi});
         any = true;
-    });
+    }
     return any;
+}
+
+void ownVolumes(KxActor* a, std::vector<NiAVObject*>& out) {
+    out.clear();
+    ForEachOwnVolume(a, a, [&](NiAVObject* node) { out.push_back(node); });
 }
 }  // namespace
 
@@ -368,11 +373,14 @@ bool ActorGrid::columnOf(double v, int& c) const {
     return true;
 }
 
-ActorGrid::Where ActorGrid::read(KxSpace& space, KxActor* a, Slot& into) const {
+ActorGrid::Where ActorGrid::read(KxSpace& space, KxActor* a, Slot& into, bool walk) const {
+    into.known = false;
     if (IsLevelActor(space, a)) return Where::None;  // in the level's grid
     if (a->space != &space) return Where::Always;     // every query skips it while so
+    if (walk) ownVolumes(a, into.volumes);
+    into.known = true;
     bool finite = true;
-    if (!reachBox(a, into.box, finite)) return Where::None;
+    if (!reachBox(into.volumes, into.box, finite)) return Where::None;
     if (!finite || !columnOf(into.box.min.x, into.lo[0]) || !columnOf(into.box.min.y, into.lo[1]) ||
         !columnOf(into.box.max.x, into.hi[0]) || !columnOf(into.box.max.y, into.hi[1]))
         return Where::Always;
@@ -405,19 +413,25 @@ void ActorGrid::place(std::uint32_t s) {
     }
 }
 
-void ActorGrid::refresh(KxSpace& space, std::uint32_t s) {
-    Slot now;
-    now.actor = slots_[s].actor;
-    now.where = read(space, now.actor, now);
+void ActorGrid::refresh(KxSpace& space, std::uint32_t s, bool walk) {
     Slot& slot = slots_[s];
-    const bool sameColumns = std::equal(now.lo, now.lo + 2, slot.lo) && std::equal(now.hi, now.hi + 2, slot.hi);
-    if (now.where == slot.where && (now.where != Where::Grid || sameColumns)) {
-        slot.box = now.box;
-        if (slot.where == Where::Grid) grow(bounds_, slot.box);
+    const Where was = slot.where;
+    const int lo[2] = {slot.lo[0], slot.lo[1]}, hi[2] = {slot.hi[0], slot.hi[1]};
+    // Unplacing reads only the columns and the place, which stay as they were until then.
+    const Where now = read(space, slot.actor, slot, walk || !slot.known);
+    const bool sameColumns = std::equal(lo, lo + 2, slot.lo) && std::equal(hi, hi + 2, slot.hi);
+    if (now == was && (now != Where::Grid || sameColumns)) {
+        if (now == Where::Grid) grow(bounds_, slot.box);
         return;
     }
+    const int newLo[2] = {slot.lo[0], slot.lo[1]}, newHi[2] = {slot.hi[0], slot.hi[1]};
+    std::copy(lo, lo + 2, slot.lo);
+    std::copy(hi, hi + 2, slot.hi);
+    slot.where = was;
     unplace(s);
-    slot = now;
+    std::copy(newLo, newLo + 2, slot.lo);
+    std::copy(newHi, newHi + 2, slot.hi);
+    slot.where = now;
     place(s);
 }
 
@@ -436,13 +450,15 @@ void ActorGrid::rebuild(KxSpace& space) {
     int it = 0;
     while (KxActor* a = space.GetNextActor(nullptr, it)) {
         a->collisionMoved = false;
+        a->collisionStructure = false;
+        a->collisionSlot = static_cast<int>(slots_.size());
         slotOf_.emplace(a, static_cast<std::uint32_t>(slots_.size()));
         slots_.emplace_back();
-        slots_.back().actor = a;
-        kxgeom::Aabb box;
-        bool finite = true;
-        if (a->space == &space && !IsLevelActor(space, a) && reachBox(a, box, finite) && finite)
-            sizes.push_back(std::max(box.max.x - box.min.x, box.max.y - box.min.y));
+        Slot& slot = slots_.back();
+        slot.actor = a;
+        slot.where = read(space, a, slot, true);
+        if (slot.where == Where::Grid)
+            sizes.push_back(std::max(slot.box.max.x - slot.box.min.x, slot.box.max.y - slot.box.min.y));
     }
     cell_ = 1.0f;
     if (!sizes.empty()) {
@@ -450,7 +466,7 @@ void ActorGrid::rebuild(KxSpace& space) {
         cell_ = std::max(sizes[sizes.size() / 2], 1.0f);
     }
     for (std::uint32_t s = 0; s < slots_.size(); ++s) {
-        slots_[s].where = read(space, slots_[s].actor, slots_[s]);
+        slots_[s].where = read(space, slots_[s].actor, slots_[s], false);
         place(s);
     }
     stamp_.assign(slots_.size(), 0);
@@ -469,11 +485,25 @@ void ActorGrid::sync(KxSpace& space) {
     std::vector<KxActor*>& moved = space.MovedActors();
     for (KxActor* a : moved) {
         a->collisionMoved = false;
+        const bool structure = a->collisionStructure;
+        a->collisionStructure = false;
         if (IsLevelActor(space, a)) levelMoved_ = true;
-        const auto at = slotOf_.find(a);
-        if (at != slotOf_.end()) refresh(space, at->second);
+        if (const int s = slotOf(a); s >= 0) refresh(space, static_cast<std::uint32_t>(s), structure);
     }
     moved.clear();
+}
+
+int ActorGrid::slotOf(const KxActor* a) const {
+    const int s = a->collisionSlot;
+    if (s >= 0 && std::size_t(s) < slots_.size() && slots_[s].actor == a) return s;
+    const auto at = slotOf_.find(a);
+    return at == slotOf_.end() ? -1 : static_cast<int>(at->second);
+}
+
+const std::vector<NiAVObject*>* ActorGrid::VolumesOf(const KxSpace& space, const KxActor* a) const {
+    if (!built_ || a->space != &space || a->collisionStructure || version_ != space.GetActorsVersion()) return nullptr;
+    const int s = slotOf(a);
+    return s >= 0 && slots_[s].known ? &slots_[s].volumes : nullptr;
 }
 
 void ActorGrid::begin() {
@@ -838,11 +868,12 @@ void KxActor::ReleaseCollision() {
 
 void KxActor::Update() {
     NiNode::Update();
-    TakeVolumeChange();
+    TakeVolumeChange(false);
 }
 
-bool KxActor::TakeVolumeChange() {
+bool KxActor::TakeVolumeChange(bool structure) {
     if (!space) return false;  // in no space: the node above hears of it
+    if (structure) collisionStructure = true;
     if (!collisionMoved) {
         collisionMoved = true;
         space->NoteActorMoved(this);
@@ -897,7 +928,7 @@ void KxTestCollSpheres(KxSpace* space) {
                     kxcoll::IsLevelActor(*space, other) || owner->IsIgnoringCollWith(other))
                     return;
                 bool inside = false;
-                kxcoll::ForEachOwnVolume(other, other, [&](NiAVObject* v) {
+                kxcoll::ForEachVolumeOf(*space, other, [&](NiAVObject* v) {
                     if (inside || !v->GetBVsEnabled()) return;
                     const float apart = trigger.sphere.radius + kxcoll::ReachOf(*v);
                     if ((v->GetWorldTranslate() - trigger.sphere.center).SqrLength() > apart * apart) return;

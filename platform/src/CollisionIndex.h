@@ -138,6 +138,10 @@ public:
     bool Candidates(KxSpace& space, const kxgeom::Aabb& box, std::vector<KxActor*>& out);
     // The same for the actors whose box may meet the line through origin along dir, both ways.
     bool CandidatesOnLine(KxSpace& space, const NiPoint3& origin, const NiPoint3& dir, std::vector<KxActor*>& out);
+    // The actor's own volume nodes as ForEachOwnVolume visits them, while the grid knows them
+    // (no volume set and no node come or gone among them since it last read them); null
+    // otherwise.
+    const std::vector<NiAVObject*>* VolumesOf(const KxSpace& space, const KxActor* a) const;
     // Reads what the space listed as moved; true when a level actor was among it (or every
     // actor was read again) since the last TakeLevelMoved.
     void Sync(KxSpace& space) { sync(space); }
@@ -154,15 +158,20 @@ private:
         Where where = Where::None;
         int lo[2] = {0, 0}, hi[2] = {0, 0};  // its columns
         kxgeom::Aabb box;
+        // Its own volume nodes in the order ForEachOwnVolume visits them, when known.
+        std::vector<NiAVObject*> volumes;
+        bool known = false;
     };
     void sync(KxSpace& space);
     void rebuild(KxSpace& space);
-    // Reads the actor's box again and moves its slot to the columns it now meets.
-    void refresh(KxSpace& space, std::uint32_t slot);
+    // Reads the actor's box again (walk: its volume nodes too) and moves its slot to the
+    // columns it now meets.
+    void refresh(KxSpace& space, std::uint32_t slot, bool walk);
+    int slotOf(const KxActor* a) const;
     void unplace(std::uint32_t slot);
     void place(std::uint32_t slot);
-    // Where the actor belongs now, its box and its columns.
-    Where read(KxSpace& space, KxActor* a, Slot& into) const;
+    // Where the actor belongs now, its box and its columns (walk: its volume nodes first).
+    Where read(KxSpace& space, KxActor* a, Slot& into, bool walk) const;
     // The column of a coordinate; false when it cannot be numbered (not finite, too far out).
     bool columnOf(double v, int& c) const;
     // Starts a query: the stamps move on, the found list holds the slots every query takes.
@@ -248,6 +257,11 @@ private:
     std::vector<KxActor*> candidates_;
 };
 
+// Visits the actor's own volume nodes as ForEachOwnVolume does, from the space's broad phase
+// when it knows them.
+template <class F>
+void ForEachVolumeOf(KxSpace& space, KxActor* a, F&& f);
+
 // The index of a space, made on first use and rebuilt when stale.
 SpaceIndex& IndexOf(KxSpace& space);
 // The same, as it stands (made when missing, not rebuilt).
@@ -269,5 +283,15 @@ struct SweepResult {
     KxActor* owner = nullptr;
 };
 bool Sweep(KxSpace& space, const SweepQuery& q, SweepResult& out);
+
+template <class F>
+void ForEachVolumeOf(KxSpace& space, KxActor* a, F&& f) {
+    // By place: f makes no volume come or go, but may ask the index (which reads the list
+    // again only when one did).
+    if (const std::vector<NiAVObject*>* volumes = UncheckedIndexOf(space).Actors().VolumesOf(space, a))
+        for (std::size_t i = 0; i < volumes->size(); ++i) f((*volumes)[i]);
+    else
+        ForEachOwnVolume(a, a, f);
+}
 
 }  // namespace kxcoll

@@ -82,11 +82,11 @@ kxgeom::Sphere merged(const kxgeom::Sphere& a, const kxgeom::Sphere& b) {
     return {a.center + d * ((r - a.radius) / dist), r};
 }
 
-BodySphere bodySphereOf(KxActor* a) {
+BodySphere bodySphereOf(KxSpace& space, KxActor* a) {
     BodySphere best{a, {a->GetWorldTranslate(), 0.0f}};
     BodySphere boxes{nullptr, {}};
     bool sphere = false;
-    kxcoll::ForEachOwnVolume(a, a, [&](NiAVObject* n) {
+    kxcoll::ForEachVolumeOf(space, a, [&](NiAVObject* n) {
         if (!n->GetBVsEnabled()) return;
         const kxcoll::Lineage l = kxcoll::TraceUp(n, a, nullptr);
         kxgeom::Shape s;
@@ -123,7 +123,7 @@ void stepBody(KxSpace& space, KxActor* a, KxDynBody& b, const NiPoint3& gravity,
     if (!kxgeom::IsFinite(d) || !kxgeom::IsFinite(vNew)) return;  // numbers gone bad: it stays put
     b.moveVector = d / dt;
 
-    const BodySphere body = bodySphereOf(a);
+    const BodySphere body = bodySphereOf(space, a);
     NiPoint3 pos = body.sphere.center, rest = d;
     Touched touched[kSweepsPerStep];
     int hits = 0;
@@ -187,7 +187,7 @@ void testMover(KxSpace& space, KxActor* a, Sent& sent) {
     std::vector<Best> best;
     const NiPoint3 motion = a->motionVector.UnitVector();
     static std::vector<Item> items;
-    kxcoll::ForEachOwnVolume(a, a, [&](NiAVObject* n) {
+    kxcoll::ForEachVolumeOf(space, a, [&](NiAVObject* n) {
         if (!n->GetBVsEnabled()) return;
         const kxcoll::Lineage own = kxcoll::TraceUp(n, &space, nullptr);
         kxgeom::Shape s;

@@ -33,9 +33,9 @@ NiAVObject* NiAVObject::GetObjectByName(const char* name) {
     return (name && std::strcmp(GetName(), name) == 0) ? this : nullptr;
 }
 
-void NiAVObject::NoteVolumeChange() {
+void NiAVObject::NoteVolumeChange(bool structure) {
     for (NiAVObject* n = this; n; n = n->parent_)
-        if (n->TakeVolumeChange()) return;
+        if (n->TakeVolumeChange(structure)) return;
 }
 
 void NiAVObject::markWorldStale() {
@@ -49,7 +49,7 @@ void NiAVObject::UpdateChanged() {
 }
 
 void NiAVObject::Update() {
-    if (g_updateDepth == 0) NoteVolumeChange();
+    if (g_updateDepth == 0) NoteVolumeChange(false);
     worldStale_ = false;
     staleBelow_ = false;
     if (!parent_) {
@@ -159,7 +159,7 @@ void NiNode::AttachChild(NiAVObject* child, bool firstFreeSlot) {
     // Its world transform came from its former place; the nodes above it hear so.
     child->worldStale_ = false;
     child->markWorldStale();
-    NoteVolumeChange();
+    NoteVolumeChange(true);
     if (firstFreeSlot && emptySlots_ > 0)
         for (auto& slot : children_)
             if (!slot) {
@@ -179,7 +179,7 @@ NiPointer<NiAVObject> NiNode::DetachChild(NiAVObject* child) {
             ++emptySlots_;
             child->parent_ = nullptr;
             child->worldStale_ = true;  // a root's world is its local transform
-            NoteVolumeChange();
+            NoteVolumeChange(true);
             return out;
         }
     return nullptr;

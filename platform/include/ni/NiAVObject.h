@@ -82,7 +82,7 @@ class NiAVObject : public NiObject {
     // No volume (type NONE) by default.
     void SetCollisionVolume(const NiCollisionVolume& v) {
         volume_ = v;
-        NoteVolumeChange();
+        NoteVolumeChange(true);
     }
     const NiCollisionVolume& GetCollisionVolume() const { return volume_; }
     // The volume's centre in the world (last Update's transform); the world translate
@@ -107,12 +107,12 @@ class NiAVObject : public NiObject {
     NiProperty* GetProperty(int type) const;
 
 protected:
-    // Something this object holds changed its world place, its volume or its children. The
-    // nearest object up the tree that keeps track of its volumes (this one included) hears
-    // of it through TakeVolumeChange, which answers true to end the walk there; nothing else
-    // is told. The collision index keeps its broad phase current this way.
-    void NoteVolumeChange();
-    virtual bool TakeVolumeChange() { return false; }
+    // Something this object holds changed its world place (structure false), or its volume or
+    // children (true). The nearest object up the tree that keeps track of its volumes (this
+    // one included) hears of it through TakeVolumeChange, which answers true to end the walk
+    // there; nothing else is told. The collision index keeps its broad phase current so.
+    void NoteVolumeChange(bool structure);
+    virtual bool TakeVolumeChange(bool /*structure*/) { return false; }
 
 private:
     friend class NiNode;

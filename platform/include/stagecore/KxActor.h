@@ -195,8 +195,11 @@ public:
     bool listedAnimated = false;
     bool listedSphereOwner = false;
     // Its space has been told that its volumes changed since the collision index last read
-    // them (it is told once until then).
+    // them (it is told once until then), and whether a volume was set or a node came or went
+    // among them; its place in the index's slots (checked: -1 or another actor's is none).
     bool collisionMoved = false;
+    bool collisionStructure = true;
+    int collisionSlot = -1;
     // Its world transform and its subtree's, as NiNode's; its space hears that its volumes
     // moved.
     void Update() override;
@@ -216,7 +219,7 @@ public:
     }
 
 protected:
-    bool TakeVolumeChange() override;
+    bool TakeVolumeChange(bool structure) override;
 
 private:
     std::string typeName_, instanceName_;

@@ -221,7 +221,7 @@ public:
     std::uint64_t GetLastOrder() const { return nextOrder_ - 1; }
 
 protected:
-    bool TakeVolumeChange() override {
+    bool TakeVolumeChange(bool /*structure*/) override {
         levelNodesChanged_ = true;
         return true;
     }
