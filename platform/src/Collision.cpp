@@ -456,8 +456,11 @@ void ActorGrid::rebuild(KxSpace& space) {
         slots_.emplace_back();
         Slot& slot = slots_.back();
         slot.actor = a;
-        slot.where = read(space, a, slot, true);
-        if (slot.where == Where::Grid)
+        if (a->space != &space || IsLevelActor(space, a)) continue;
+        ownVolumes(a, slot.volumes);
+        slot.known = true;
+        bool finite = true;
+        if (reachBox(slot.volumes, slot.box, finite) && finite)
             sizes.push_back(std::max(slot.box.max.x - slot.box.min.x, slot.box.max.y - slot.box.min.y));
     }
     cell_ = 1.0f;
