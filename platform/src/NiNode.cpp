@@ -21,13 +21,18 @@ NiBound mergeBounds(const NiBound& a, const NiBound& b) {
 // How deep the running Update is in its subtree: only the object it started at tells the
 // tree above; the objects below it are told by their own Update.
 int g_updateDepth = 0;
+// The objects marked since UpdateChanged last looked (a marked one that an Update reached
+// since is unmarked and leaves the list at the next look).
+std::vector<NiAVObject*> g_stale;
 }  // namespace
 
 // --- NiAVObject ---
 
 NI_IMPLEMENT_RTTI(NiAVObject, NiObject)
 
-NiAVObject::~NiAVObject() = default;
+NiAVObject::~NiAVObject() {
+    if (staleAt_ >= 0) unlistStale();
+}
 
 NiAVObject* NiAVObject::GetObjectByName(const char* name) {
     return (name && std::strcmp(GetName(), name) == 0) ? this : nullptr;
@@ -40,18 +45,46 @@ void NiAVObject::NoteVolumeChange(bool structure) {
 
 void NiAVObject::markWorldStale() {
     worldStale_ = true;
-    // A node marked has every node above it marked: the walk ends at the first one.
-    for (NiAVObject* p = parent_; p && !p->staleBelow_; p = p->parent_) p->staleBelow_ = true;
+    if (staleAt_ >= 0) return;
+    staleAt_ = static_cast<int>(g_stale.size());
+    g_stale.push_back(this);
+}
+
+void NiAVObject::unlistStale() {
+    NiAVObject* last = g_stale.back();
+    g_stale[staleAt_] = last;
+    last->staleAt_ = staleAt_;
+    g_stale.pop_back();
+    staleAt_ = -1;
 }
 
 void NiAVObject::UpdateChanged() {
-    if (worldStale_) Update();
+    // Each marked object under this one is recomputed with its subtree from the highest marked
+    // object above it (this one included): the objects above that are as Update leaves them.
+    // Updates unmark what they reach, and only unlisting moves the list.
+    for (std::size_t i = 0; i < g_stale.size();) {
+        NiAVObject* n = g_stale[i];
+        if (!n->worldStale_) {
+            n->unlistStale();
+            continue;
+        }
+        NiAVObject* top = nullptr;
+        bool under = false;
+        for (NiAVObject* up = n; up; up = up->parent_) {
+            if (up->worldStale_) top = up;
+            if (up == this) {
+                under = true;
+                break;
+            }
+        }
+        if (under) top->Update();
+        else ++i;
+    }
 }
 
 void NiAVObject::Update() {
     if (g_updateDepth == 0) NoteVolumeChange(false);
     worldStale_ = false;
-    staleBelow_ = false;
     if (!parent_) {
         worldTranslate_ = localTranslate_;
         worldRotate_ = localRotate_;
@@ -156,8 +189,7 @@ void NiNode::AttachChild(NiAVObject* child, bool firstFreeSlot) {
     NiPointer<NiAVObject> keep(child);
     if (child->parent_) child->parent_->DetachChild(child);
     child->parent_ = this;
-    // Its world transform came from its former place; the nodes above it hear so.
-    child->worldStale_ = false;
+    // Its world transform came from its former place.
     child->markWorldStale();
     NoteVolumeChange(true);
     if (firstFreeSlot && emptySlots_ > 0)
@@ -178,7 +210,7 @@ NiPointer<NiAVObject> NiNode::DetachChild(NiAVObject* child) {
             slot = nullptr;
             ++emptySlots_;
             child->parent_ = nullptr;
-            child->worldStale_ = true;  // a root's world is its local transform
+            child->markWorldStale();  // a root's world is its local transform
             NoteVolumeChange(true);
             return out;
         }
@@ -199,17 +231,6 @@ void NiNode::Update() {
     for (auto& c : children_)
         if (c) c->Update();
     --g_updateDepth;
-}
-
-void NiNode::UpdateChanged() {
-    if (worldStale_) {
-        Update();
-        return;
-    }
-    if (!staleBelow_) return;
-    staleBelow_ = false;
-    for (auto& c : children_)
-        if (c) c->UpdateChanged();
 }
 
 void NiNode::SetSubTreeBVsEnabled(bool enabled) {

@@ -60,7 +60,7 @@ class NiAVObject : public NiObject {
     // Leaves every world transform of this subtree as Update would, recomputing only the
     // objects whose local transform or parent changed since their last Update, with what
     // hangs under them: the rest would come out the same.
-    virtual void UpdateChanged();
+    void UpdateChanged();
     // As of the last Update (identity and unit scale before the first).
     const NiPoint3& GetWorldTranslate() const { return worldTranslate_; }
     // Carries the identity mark when the parent's world and the local rotation both do.
@@ -122,9 +122,10 @@ private:
     void noteLocalChange() {
         if (!worldStale_) markWorldStale();
     }
-    // This object's world transform may differ from what Update would make of it now; every
-    // node above hears that something below it may (staleBelow_).
+    // This object's world transform may differ from what Update would make of it now: it is
+    // marked, and listed (once) among the objects UpdateChanged looks at.
     void markWorldStale();
+    void unlistStale();
 
     NiNode* parent_ = nullptr;
 
@@ -138,7 +139,7 @@ private:
     bool appCulled_ = false;
     bool bvsEnabled_ = true;
     bool worldStale_ = false;
-    bool staleBelow_ = false;
+    int staleAt_ = -1;  // its place in the list of marked objects (-1: not listed)
     NiCollisionVolume volume_;
     std::vector<NiPointer<NiProperty>> properties_;
 
