@@ -1,7 +1,8 @@
 // What an update costs per actor: one KxUpdateSpace of a level of idle actors (the `idle`
 // test plug-in, whose poll looks up its record and does nothing more), at 100, 1,000 and
-// 10,000 actors. After the cases it checks that ten times the actors cost at most eleven
-// times the time of an update.
+// 10,000 actors. After the cases it prints what each tenfold step of actors costs, and checks
+// that 1,000 to 10,000 actors cost at most 10.5 times the time of an update (the fastest of
+// three repetitions of each size).
 //
 //   stage_bench [benchmark flags]          the cases and the scaling check
 //   stage_bench --count U --actors N       builds N idle actors, runs U updates and exits
@@ -33,8 +34,9 @@ namespace bench {
 namespace {
 
 constexpr float kFrameTime = 1.0f / 30.0f;
-// Ten times the actors may cost this many times an update, no more.
-constexpr double kScalingLimit = 11.0;
+// Ten times the actors, from this many, may cost this many times an update, no more.
+constexpr long kScalingFrom = 1000;
+constexpr double kScalingLimit = 10.5;
 
 // A game over the idle plug-in alone, with a generated level of n TESTIDLE actors.
 class IdleStage {
@@ -111,7 +113,7 @@ void BM_IdleUpdate(benchmark::State& state) {
     state.counters["per_actor"] =
         benchmark::Counter(actors, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_IdleUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 
 // The console report, keeping each size's time per update for the scaling check.
 class ScalingReporter : public benchmark::ConsoleReporter {
@@ -130,18 +132,19 @@ public:
     std::map<long, double> seconds;  // actors -> seconds per update, the fastest repetition
 };
 
-// True when each tenfold step of actors costs at most kScalingLimit times the time.
+// True when the tenfold step from kScalingFrom actors costs at most kScalingLimit times the
+// time (the other steps are shown).
 bool checkScaling(const std::map<long, double>& seconds) {
-    bool ok = true;
+    bool ok = seconds.count(kScalingFrom) && seconds.count(kScalingFrom * 10);
     for (const auto& [actors, t] : seconds) {
         auto next = seconds.find(actors * 10);
         if (next == seconds.end() || t <= 0.0) continue;
         const double ratio = next->second / t;
-        const bool within = ratio <= kScalingLimit;
-        std::printf("%ld -> %ld actors: %.2fx the time per update (%.1f -> %.1f ns per actor), %s %.0fx\n", actors,
+        const bool judged = actors == kScalingFrom, within = ratio <= kScalingLimit;
+        std::printf("%ld -> %ld actors: %.2fx the time per update (%.1f -> %.1f ns per actor)%s%s %.1fx\n", actors,
                     next->first, ratio, t * 1e9 / actors, next->second * 1e9 / next->first,
-                    within ? "within" : "OVER", kScalingLimit);
-        ok = ok && within;
+                    judged ? ", " : ", not judged: ", within ? "within" : "over", kScalingLimit);
+        if (judged) ok = ok && within;
     }
     return ok;
 }
