@@ -2,6 +2,7 @@
 // contacts, through the real platform and, for the events, the host's game on test levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +289,136 @@ TEST_F(Scene, IndexedSweepsAndPicksAgreeWithEveryVolumeTried) {
             EXPECT_NEAR(indexed.GetResults().GetAt(k)->distance, walked.GetResults().GetAt(k)->distance, 1e-3f);
         }
     }
+}
+
+// The actors' broad phase must find what a plain loop over every actor's volumes finds, however
+// the volumes came to where they are: the actor moved, a node inside it moved by itself, a
+// volume set or a node attached after the actor came in, a node taken away, an actor as wide
+// as the level.
+TEST_F(Scene, ActorsFoundByTheBroadPhaseAreThoseEveryVolumeTriedFinds) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> across(-3000, 3000), near(-60, 60), up(0, 200), size(2, 40), angle(-3.14f, 3.14f);
+    struct Part {
+        KxActor* actor;
+        NiNode* node;
+    };
+    std::vector<Part> parts;
+    std::vector<KxActor*> actors;
+    for (int i = 0; i < 300; ++i) {
+        KxActor* a = actor("a", {across(rng), across(rng), up(rng)});
+        actors.push_back(a);
+        NiNode* arm = node("arm", a, {near(rng), near(rng), 0}, NiCollisionVolume(), NiMatrix3(5, angle(rng)));
+        parts.push_back({a, node("v", arm, {near(rng), 0, 0}, i % 2 ? box(size(rng), size(rng), size(rng)) : sphere(size(rng)))});
+        parts.push_back({a, node("w", a, {0, 0, size(rng)}, sphere(size(rng)))});
+    }
+    KxActor* wide = actor("wide", {0, 0, -400});
+    parts.push_back({wide, node("slab", wide, {0, 0, 0}, box(3500, 3500, 5))});
+    update();
+    auto tried = [&](auto&& test) {
+        for (const Part& p : parts)
+            if (p.node->GetParent()) test(p);
+    };
+    auto check = [&](int round) {
+        for (int i = 0; i < 200; ++i) {
+            const NiPoint3 start(across(rng), across(rng), up(rng) + 20);
+            const NiPoint3 end = start + NiPoint3(near(rng), near(rng), -up(rng)) * (i % 5 ? 1.0f : 30.0f);
+            const float radius = i % 4 ? size(rng) / 4 : 0.0f;
+            float want = 2.0f;
+            tried([&](const Part& p) {
+                kxgeom::Shape s;
+                kxgeom::SweepHit h;
+                if (kxgeom::WorldShape(*p.node, s) && kxgeom::SweepSphere({start, radius}, end - start, s, h))
+                    want = std::min(want, h.fraction);
+            });
+            float fraction;
+            NiPoint3 normal, point;
+            KxActor* hit;
+            const bool got = space->CollideSegment(start, end, radius, fraction, normal, point, hit, nullptr);
+            ASSERT_EQ(got, want <= 1.0f) << "round " << round << ", sweep " << i;
+            if (got) {
+                EXPECT_NEAR(fraction, want, 2e-6f) << "round " << round << ", sweep " << i;
+            }
+        }
+        NiPick pick;
+        pick.SetTarget(space);
+        for (int i = 0; i < 100; ++i) {
+            const NiPoint3 origin(across(rng), across(rng), up(rng) + 100);
+            // Straight down, nearly so, slanting, and level across the whole space.
+            const NiPoint3 dirs[] = {{0, 0, -1}, {1e-4f, -2e-4f, -1}, {near(rng), near(rng), -60}, {1, near(rng) / 60, 0}};
+            NiPoint3 dir = dirs[i % 4];
+            dir.Unitize();
+            std::vector<const NiAVObject*> want;
+            tried([&](const Part& p) {
+                kxgeom::Shape s;
+                float d;
+                NiPoint3 n;
+                if (kxgeom::WorldShape(*p.node, s) && kxgeom::RayEntry(origin, dir, s, d, n)) want.push_back(p.node);
+            });
+            pick.PickObjects(origin, dir);
+            std::vector<const NiAVObject*> got;
+            for (unsigned k = 0; k < pick.GetResults().GetSize(); ++k) got.push_back(pick.GetResults().GetAt(k)->object);
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, want) << "round " << round << ", pick " << i;
+        }
+    };
+    check(0);
+    for (int round = 1; round <= 4; ++round) {
+        for (std::size_t i = 0; i < actors.size(); ++i) {
+            KxActor* a = actors[i];
+            switch ((i + round) % 6) {
+                case 0:  // the actor moves
+                    a->SetTranslate(a->GetTranslate() + NiPoint3(near(rng) * 20, near(rng) * 20, 0));
+                    a->Update();
+                    break;
+                case 1: {  // a node inside it moves by itself
+                    NiAVObject* arm = a->GetObjectByName("arm");
+                    arm->SetRotate(NiMatrix3(5, angle(rng)));
+                    arm->SetTranslate({near(rng) * 3, near(rng) * 3, 0});
+                    arm->Update();
+                    break;
+                }
+                case 2:  // a volume set on a node that had none
+                    if (NiAVObject* arm = a->GetObjectByName("arm"); arm->GetCollisionVolume().type == NiCollisionVolume::NONE) {
+                        arm->SetCollisionVolume(sphere(size(rng)));
+                        parts.push_back({a, static_cast<NiNode*>(arm)});
+                    }
+                    break;
+                case 3:  // a node attached, and placed in the world
+                    parts.push_back({a, node("x", a, {near(rng), near(rng), 0}, box(size(rng), 4, 4))});
+                    parts.back().node->Update();
+                    break;
+                case 4:  // a node taken away
+                    if (NiAVObject* w = a->GetObjectByName("w")) a->DetachChild(w);
+                    break;
+                default:  // still
+                    break;
+            }
+        }
+        check(round);
+    }
+}
+
+// A detach brings the world transforms of the space up to date as a whole Update of the space
+// would, though it recomputes only what changed: a local transform set and not yet updated
+// takes effect, with what hangs under it.
+TEST_F(Scene, ADetachLeavesTheSpaceAsAWholeUpdateWould) {
+    KxActor* carrier = actor("carrier", {0, 0, 0});
+    KxActor* rider = actor("rider", {0, 0, 0});
+    carrier->AttachActor(rider, nullptr, false);
+    KxActor* still = actor("still", {100, 0, 0});
+    NiNode* part = node("part", still, {0, 0, 10}, sphere(1));
+    KxActor* away = actor("away", {200, 0, 0});
+    update();
+    still->SetTranslate({100, 50, 0});  // not updated
+    part->SetTranslate({0, 0, 20});     // not updated either
+    away->SetTranslate({200, 0, 7});
+    away->Update();
+    carrier->DetachActor(rider);
+    expectNear(still->GetWorldTranslate(), {100, 50, 0}, 1e-6f, "a stale actor");
+    expectNear(part->GetWorldTranslate(), {100, 50, 20}, 1e-6f, "a stale node under it");
+    expectNear(away->GetWorldTranslate(), {200, 0, 7}, 1e-6f, "an actor already up to date");
+    expectNear(rider->GetWorldTranslate(), {0, 0, 0}, 1e-6f, "the rider keeps its place");
 }
 
 // ---------------------------------------------------------------- picks
