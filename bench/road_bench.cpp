@@ -6,7 +6,8 @@
 // timed: the presser running and pressing, the bike driving the belt, the seat launching its
 // rider, the rider falling onto the stop tile, contacts and trigger spheres firing.
 //
-//   road_bench [benchmark flags]         the cases (10, 100, 1,000 roads, three runs each),
+//   road_bench [benchmark flags]         the cases (10, 100, 1,000 roads, three runs each, the
+//                                        sizes taking turns),
 //                                        then the checks on the fastest run of each: 100 to
 //                                        1,000 roads cost at most 10.5 times the time of an
 //                                        update, and 1,000 roads update within one 60 Hz frame
@@ -344,6 +345,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--count") == 0 || std::strcmp(argv[i], "--roads") == 0)
             return bench::runFixed(argc, argv);
+    // The sizes' runs take turns, so that a machine busy for a while slows each size alike.
+    std::vector<char*> args(argv, argv + argc);
+    bool interleaving = false;
+    for (int i = 1; i < argc; ++i) interleaving = interleaving || std::strstr(argv[i], "random_interleaving");
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleaving) args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::ScalingReporter reporter;

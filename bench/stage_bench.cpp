@@ -2,7 +2,7 @@
 // test plug-in, whose poll looks up its record and does nothing more), at 100, 1,000 and
 // 10,000 actors. After the cases it prints what each tenfold step of actors costs, and checks
 // that 1,000 to 10,000 actors cost at most 10.5 times the time of an update (the fastest of
-// three repetitions of each size).
+// five runs of each size, the sizes taking turns).
 //
 //   stage_bench [benchmark flags]          the cases and the scaling check
 //   stage_bench --count U --actors N       builds N idle actors, runs U updates and exits
@@ -113,7 +113,7 @@ void BM_IdleUpdate(benchmark::State& state) {
     state.counters["per_actor"] =
         benchmark::Counter(actors, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_IdleUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 // The console report, keeping each size's time per update for the scaling check.
 class ScalingReporter : public benchmark::ConsoleReporter {
@@ -190,6 +190,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--count") == 0 || std::strcmp(argv[i], "--actors") == 0)
             return bench::runFixed(argc, argv);
+    // The sizes' runs take turns, so that a machine busy for a while slows each size alike.
+    std::vector<char*> args(argv, argv + argc);
+    bool interleaving = false;
+    for (int i = 1; i < argc; ++i) interleaving = interleaving || std::strstr(argv[i], "random_interleaving");
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleaving) args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::ScalingReporter reporter;

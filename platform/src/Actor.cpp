@@ -87,6 +87,7 @@ void KxActor::AddBehavior(KxBehavior* b) {
     if (!b || removed_) return;
     b->AttachToActor(this);
     behaviours_.push_back(b);
+    firstBehaviour_ = behaviours_.front();
 }
 
 KxBehavior* KxActor::GetBehavior(int i) const {
@@ -116,6 +117,7 @@ void KxActor::RemoveBehaviors() {
     kxinternal::currentActor = previous;
     std::vector<KxBehavior*> gone;
     gone.swap(behaviours_);
+    firstBehaviour_ = nullptr;
     for (KxBehavior* b : gone) delete b;
     // What was queued for it before it went is forgotten; a send after this is a drop.
     pending_.clear();
@@ -126,8 +128,12 @@ void KxActor::RemoveBehaviors() {
 void KxActor::Deliver(KxEvent* e) {
     KxActor* previous = kxinternal::currentActor;
     kxinternal::currentActor = this;
-    if (behavioursEnabled_)
-        for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->processEvent(e);
+    // The first from the actor itself, the rest from the list (which a behaviour may change
+    // while it takes the event).
+    if (behavioursEnabled_ && !behaviours_.empty()) {
+        firstBehaviour_->processEvent(e);
+        for (size_t i = 1; i < behaviours_.size(); ++i) behaviours_[i]->processEvent(e);
+    }
     kxinternal::currentActor = previous;
 }
 

@@ -14,8 +14,8 @@
 namespace {
 KxUpdateHooks g_hooks;
 bool g_running = false;  // an update is walking its lists
-// How many actors ahead the walks ask for an actor, its behaviour list, its first behaviour.
-constexpr std::size_t kAheadActor = 16, kAheadList = 8, kAheadBehaviour = 4;
+// How many actors ahead the walks ask for an actor, and for its first behaviour.
+constexpr std::size_t kAheadActor = 16, kAheadBehaviour = 6;
 float g_timerPeriod = 0.1f;
 
 // The timer's phase belongs to the first space of the update: a new first space starts it
@@ -120,7 +120,6 @@ bool KxUpdateSpaces(const std::vector<KxSpace*>& given, float dt) {
         const std::vector<KxActor*>& list = actors[i];
         for (std::size_t k = 0; k < list.size(); ++k) {
             if (k + kAheadActor < list.size()) list[k + kAheadActor]->PrefetchHot();
-            if (k + kAheadList < list.size()) list[k + kAheadList]->PrefetchBehaviourList();
             if (k + kAheadBehaviour < list.size()) list[k + kAheadBehaviour]->PrefetchBehaviour();
             KxActor* a = list[k];
             if (a->space != spaces[i] || !a->IsStarted() || a->IsRemoved()) continue;

@@ -175,6 +175,8 @@ private:
     bool behavioursEnabled_ = true;
     std::vector<NiPointer<KxSkill>> activities_;
     std::vector<KxBehavior*> behaviours_;
+    KxBehavior* firstBehaviour_ = nullptr;  // behaviours_'s first, kept here for the poll
+    // (The passes over the space's lists read these next.)
     KxActorCollision* collision_ = nullptr;
     KxDynBody* body_ = nullptr;  // collision_'s body, kept here for the passes that ask
     float modelBodyMass_ = 0.0f;
@@ -204,18 +206,17 @@ public:
     // moved.
     void Update() override;
     // Ask the memory for what the update loop reads of this actor and, once that is there,
-    // for its behaviours; nothing else happens. Walking thousands of actors, the next ones
-    // arrive while one is worked on.
+    // for its first behaviour; nothing else happens. Walking thousands of actors, the next
+    // ones arrive while one is worked on.
     void PrefetchHot() const {
-        __builtin_prefetch(&worldVelocity);
-        __builtin_prefetch(&activities_);
-        __builtin_prefetch(&collision_);
-    }
-    void PrefetchBehaviourList() const {
-        if (!behaviours_.empty()) __builtin_prefetch(behaviours_.data());
+        // Every cache line from the node's velocity to the first behaviour, wherever they fall.
+        const char* from = reinterpret_cast<const char*>(&worldVelocity);
+        const char* to = reinterpret_cast<const char*>(&firstBehaviour_ + 1);
+        for (const char* p = from; p < to; p += 64) __builtin_prefetch(p);
+        __builtin_prefetch(to - 1);
     }
     void PrefetchBehaviour() const {
-        if (!behaviours_.empty()) __builtin_prefetch(behaviours_.front());
+        if (firstBehaviour_) __builtin_prefetch(firstBehaviour_);
     }
 
 protected:
