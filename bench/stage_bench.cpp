@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "TakingTurns.h"
 #include "host/Game.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxSpace.h"
@@ -190,15 +191,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--count") == 0 || std::strcmp(argv[i], "--actors") == 0)
             return bench::runFixed(argc, argv);
-    // The sizes' runs take turns, so that a machine busy for a while slows each size alike.
-    std::vector<char*> args(argv, argv + argc);
-    bool interleaving = false;
-    for (int i = 1; i < argc; ++i) interleaving = interleaving || std::strstr(argv[i], "random_interleaving");
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!interleaving) args.insert(args.begin() + 1, interleave);
-    argc = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
+    std::vector<char*> args;
+    argv = bench::TakingTurns(argc, argv, args);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::ScalingReporter reporter;
