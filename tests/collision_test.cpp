@@ -363,6 +363,7 @@ TEST_F(Scene, ActorsFoundByTheBroadPhaseAreThoseEveryVolumeTriedFinds) {
         }
     };
     check(0);
+    std::vector<NiPointer<NiAVObject>> away;
     for (int round = 1; round <= 4; ++round) {
         for (std::size_t i = 0; i < actors.size(); ++i) {
             KxActor* a = actors[i];
@@ -388,8 +389,8 @@ TEST_F(Scene, ActorsFoundByTheBroadPhaseAreThoseEveryVolumeTriedFinds) {
                     parts.push_back({a, node("x", a, {near(rng), near(rng), 0}, box(size(rng), 4, 4))});
                     parts.back().node->Update();
                     break;
-                case 4:  // a node taken away
-                    if (NiAVObject* w = a->GetObjectByName("w")) a->DetachChild(w);
+                case 4:  // a node taken away (kept, so that the loop above can see it is gone)
+                    if (NiAVObject* w = a->GetObjectByName("w")) away.push_back(a->DetachChild(w));
                     break;
                 default:  // still
                     break;
