@@ -43,7 +43,10 @@ std::string JsonString(const char* s) {
     return out + "\"";
 }
 
-JsonTrace::JsonTrace(std::FILE* out) : out_(out) { previous_ = kxtrace::SetSink(this); }
+JsonTrace::JsonTrace(std::FILE* out) : out_(out) {
+    SetDetailed(false);
+    previous_ = kxtrace::SetSink(this);
+}
 JsonTrace::~JsonTrace() {
     kxtrace::SetSink(previous_);
     if (out_) std::fflush(out_);

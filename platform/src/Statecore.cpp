@@ -90,7 +90,7 @@ __attribute__((noinline, cold)) void traceNodeSlow(KxTraceKind kind, KxBehavior*
 }
 
 inline void traceNode(KxTraceKind kind, KxBehavior* b, KxHFSM* m, KxParent* node, EventEnum code = -1) {
-    if (kxtrace::On()) [[unlikely]]
+    if (kxtrace::Steps()) [[unlikely]]
         traceNodeSlow(kind, b, m, node, code);
 }
 
@@ -115,6 +115,12 @@ inline void traceGuard(KxBehavior* b, KxHFSM* m, KxTransition* t, KxParent* from
 
 inline void traceFired(KxBehavior* b, KxHFSM* m, KxTransition* t, KxParent* from, KxParent* to, int code, int kind) {
     traceTransition(KxTraceKind::Fired, b, m, t, from, to, code, kind);
+}
+
+// The firing record of a planned firing, as fireIn writes it.
+inline void tracePlannedFiring(KxBehavior* b, KxHFSM* m, KxTransition* t, const KxTransition::Table& table, int code) {
+    if (kxtrace::On()) [[unlikely]]
+        traceFired(b, m, t, table.source, table.target, code, table.kind);
 }
 }  // namespace
 
@@ -175,7 +181,7 @@ bool KxTransition::processEvent(KxBehavior* b, int code) {
     if (i == n) return false;
     const bool ok = checkTrigger(code, b);
     KxHFSM* m = getMachine();
-    if (kxtrace::On()) [[unlikely]]
+    if (kxtrace::Steps()) [[unlikely]]
         traceGuard(b, m, this, getParent(), getTarget(), code, ok);
     if (!ok) return false;
     if (m) m->fire(b, this, code);
@@ -327,7 +333,7 @@ bool KxHFSM::deliver(KxBehavior* b, KxEvent* e) {
 
 // The hot path of every delivery: inlined into KxBehavior::processEvent.
 __attribute__((always_inline)) inline bool KxHFSM::deliverIn(KxBehavior* b, KxBehavior::Slot& slot, int code) {
-    if (kxtrace::On()) [[unlikely]] {
+    if (kxtrace::Steps()) [[unlikely]] {
         KxTraceRecord r{KxTraceKind::Offered};
         r.behaviour = b;
         r.actor = b->GetInstanceName();
@@ -379,7 +385,7 @@ __attribute__((always_inline)) inline bool KxHFSM::offerMatched(KxBehavior* b, K
                                                                int code) {
     const KxTransition::Table* table = &t->table_;  // published by every transition a structure lists
     const bool ok = !table->guard || t->checkTrigger(code, b);
-    if (kxtrace::On()) [[unlikely]] {
+    if (kxtrace::Steps()) [[unlikely]] {
         traceGuard(b, this, t, table->source, table->target, code, ok);
         if (ok) fireIn(b, slot, t, code);
         return ok;
@@ -390,14 +396,17 @@ __attribute__((always_inline)) inline bool KxHFSM::offerMatched(KxBehavior* b, K
 }
 
 // What fireIn does, by the transition's plan where it has one: the action alone, and a
-// firing between sibling states, here; the other plans in firePath.
+// firing between sibling states, here; the other plans in firePath. Of the trace it writes
+// only the firing: the steps are not traced here.
 __attribute__((always_inline)) inline void KxHFSM::fireUntraced(KxBehavior* b, KxBehavior::Slot& slot,
                                                                KxTransition* t, int code) {
     if (t->shape_ == KxTransition::Shape::Internal) {
+        tracePlannedFiring(b, this, t, t->table_, code);
         if (t->table_.action) t->runTransitionCode(b);
         return;
     }
     if (t->shape_ == KxTransition::Shape::Sibling && slot.active == t->table_.source) {
+        tracePlannedFiring(b, this, t, t->table_, code);
         // exitUpTo leaves the source alone, enterTarget enters the target alone.
         if (t->sourceExitCode_) {
             InExit exiting;
@@ -417,6 +426,7 @@ __attribute__((always_inline)) inline void KxHFSM::firePath(KxBehavior* b, KxBeh
         fireIn(b, slot, t, code);
         return;
     }
+    tracePlannedFiring(b, this, t, t->table_, code);
     exitUpTo(b, slot, t->plannedTop_);
     if (t->table_.action) t->runTransitionCode(b);
     for (int i = 0; i < t->pathCount_; ++i) {
@@ -426,13 +436,16 @@ __attribute__((always_inline)) inline void KxHFSM::firePath(KxBehavior* b, KxBeh
     }
 }
 
-// One machine's untraced delivery from a planned state: the transitions planned for the code,
-// offered in order with the event at hand. Whether a delivery is traced is settled when it
-// starts: only the host and tests set the sink, and never inside a delivery.
+// One machine's delivery from a planned state, its steps untraced: the transitions planned
+// for the code, offered in order with the event at hand. Whether a delivery's steps are
+// traced is settled when it starts: only the host and tests set the sink, and never inside
+// a delivery.
 // A delivery whose plan is one internal transition without a guard: its action.
-__attribute__((noinline)) void KxHFSM::runPlannedAction(KxBehavior* b, KxEvent* e, KxTransition* t) {
+__attribute__((noinline)) void KxHFSM::runPlannedAction(KxBehavior* b, KxBehavior::Slot& slot, KxEvent* e,
+                                                        KxTransition* t) {
     KxEvent* previous = b->event_;
     b->event_ = e;
+    tracePlannedFiring(b, slot.machine, t, t->table_, e->GetCode());
     if (t->table_.action) t->runTransitionCode(b);
     b->event_ = previous;
 }
@@ -724,15 +737,15 @@ void KxHFSM::enterTarget(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, 
 
 // ---------------------------------------------------------------- KxBehavior: delivery
 void KxBehavior::processEvent(KxEvent* e) {
-    // The common case, one started machine resting in a planned state with nothing traced:
+    // The common case, one started machine resting in a planned state, its steps untraced:
     // a code it offers nothing for costs a lookup and runs no plug-in code, so the event
     // need not be set for it.
-    if (Slot* s = solo_; s && e && !kxtrace::On()) [[likely]] {
+    if (Slot* s = solo_; s && e && !kxtrace::Steps()) [[likely]] {
         // Only states have plans: a machine resting in itself takes the general path.
         if (const KxParent::Structure* st = s->active->GetPlanned()) [[likely]] {
             if (const KxParent::OfferSlot* o = KxHFSM::PlannedOffer(*st, e->GetCode())) {
                 if (o->actionOnly)
-                    KxHFSM::runPlannedAction(this, e, st->offers[o->start]);
+                    KxHFSM::runPlannedAction(this, *s, e, st->offers[o->start]);
                 else
                     KxHFSM::offerPlanned(this, *s, e, st->offers + o->start, o->count, o->code);
             }

@@ -16,7 +16,11 @@ public:
     // The time stamp of the following records (the space's elapsed time).
     void SetTime(double t) { time_ = t; }
     // Machine steps (offers, guards, entries, exits) besides the state changes; off by default.
-    void SetDetailed(bool on) { detailed_ = on; }
+    // A trace without them leaves delivery its plan.
+    void SetDetailed(bool on) {
+        detailed_ = on;
+        SetKinds(on ? kxtrace::kAllKinds : kxtrace::kAllKinds & ~kxtrace::kStepKinds);
+    }
     // Writes one object with the given kind and pre-rendered members ("\"a\":1,...").
     void WriteRaw(const char* kind, const std::string& members);
 
