@@ -391,22 +391,23 @@ __attribute__((always_inline)) inline bool KxHFSM::offerMatched(KxBehavior* b, K
         return ok;
     }
     if (!ok) return false;
-    fireUntraced(b, slot, t, code);
+    fireUntraced<true>(b, slot, t, code);
     return true;
 }
 
 // What fireIn does, by the transition's plan where it has one: the action alone, and a
 // firing between sibling states, here; the other plans in firePath. Of the trace it writes
 // only the firing: the steps are not traced here.
+template <bool kFirings>
 __attribute__((always_inline)) inline void KxHFSM::fireUntraced(KxBehavior* b, KxBehavior::Slot& slot,
                                                                KxTransition* t, int code) {
     if (t->shape_ == KxTransition::Shape::Internal) {
-        tracePlannedFiring(b, this, t, t->table_, code);
+        if constexpr (kFirings) tracePlannedFiring(b, this, t, t->table_, code);
         if (t->table_.action) t->runTransitionCode(b);
         return;
     }
     if (t->shape_ == KxTransition::Shape::Sibling && slot.active == t->table_.source) {
-        tracePlannedFiring(b, this, t, t->table_, code);
+        if constexpr (kFirings) tracePlannedFiring(b, this, t, t->table_, code);
         // exitUpTo leaves the source alone, enterTarget enters the target alone.
         if (t->sourceExitCode_) {
             InExit exiting;
@@ -418,15 +419,16 @@ __attribute__((always_inline)) inline void KxHFSM::fireUntraced(KxBehavior* b, K
         if (t->pathEntryCode_) t->path_[0]->runEntryCode(b);
         return;
     }
-    firePath(b, slot, t, code);
+    firePath<kFirings>(b, slot, t, code);
 }
 
+template <bool kFirings>
 __attribute__((always_inline)) inline void KxHFSM::firePath(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code) {
     if (t->shape_ == KxTransition::Shape::Walk) {
         fireIn(b, slot, t, code);
         return;
     }
-    tracePlannedFiring(b, this, t, t->table_, code);
+    if constexpr (kFirings) tracePlannedFiring(b, this, t, t->table_, code);
     exitUpTo(b, slot, t->plannedTop_);
     if (t->table_.action) t->runTransitionCode(b);
     for (int i = 0; i < t->pathCount_; ++i) {
@@ -436,16 +438,14 @@ __attribute__((always_inline)) inline void KxHFSM::firePath(KxBehavior* b, KxBeh
     }
 }
 
-// One machine's delivery from a planned state, its steps untraced: the transitions planned
-// for the code, offered in order with the event at hand. Whether a delivery's steps are
-// traced is settled when it starts: only the host and tests set the sink, and never inside
-// a delivery.
+// One machine's untraced delivery from a planned state: the transitions planned for the code,
+// offered in order with the event at hand. Whether a delivery is traced is settled when it
+// starts: only the host and tests set the sink, and never inside a delivery. (A traced
+// delivery whose steps no sink takes reads the plan in deliverIn.)
 // A delivery whose plan is one internal transition without a guard: its action.
-__attribute__((noinline)) void KxHFSM::runPlannedAction(KxBehavior* b, KxBehavior::Slot& slot, KxEvent* e,
-                                                        KxTransition* t) {
+__attribute__((noinline)) void KxHFSM::runPlannedAction(KxBehavior* b, KxEvent* e, KxTransition* t) {
     KxEvent* previous = b->event_;
     b->event_ = e;
-    tracePlannedFiring(b, slot.machine, t, t->table_, e->GetCode());
     if (t->table_.action) t->runTransitionCode(b);
     b->event_ = previous;
 }
@@ -457,7 +457,7 @@ __attribute__((noinline)) void KxHFSM::offerPlanned(KxBehavior* b, KxBehavior::S
     for (KxTransition* const* end = offers + count; offers != end; ++offers) {
         KxTransition* t = *offers;
         if (t->table_.guard && !t->checkTrigger(code, b)) continue;
-        slot.machine->fireUntraced(b, slot, t, code);
+        slot.machine->fireUntraced<false>(b, slot, t, code);
         break;
     }
     b->event_ = previous;
@@ -737,15 +737,16 @@ void KxHFSM::enterTarget(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, 
 
 // ---------------------------------------------------------------- KxBehavior: delivery
 void KxBehavior::processEvent(KxEvent* e) {
-    // The common case, one started machine resting in a planned state, its steps untraced:
+    // The common case, one started machine resting in a planned state with nothing traced:
     // a code it offers nothing for costs a lookup and runs no plug-in code, so the event
-    // need not be set for it.
-    if (Slot* s = solo_; s && e && !kxtrace::Steps()) [[likely]] {
+    // need not be set for it. A traced delivery goes to each machine in turn, and reads the
+    // plan there unless its steps are traced.
+    if (Slot* s = solo_; s && e && !kxtrace::On()) [[likely]] {
         // Only states have plans: a machine resting in itself takes the general path.
         if (const KxParent::Structure* st = s->active->GetPlanned()) [[likely]] {
             if (const KxParent::OfferSlot* o = KxHFSM::PlannedOffer(*st, e->GetCode())) {
                 if (o->actionOnly)
-                    KxHFSM::runPlannedAction(this, *s, e, st->offers[o->start]);
+                    KxHFSM::runPlannedAction(this, e, st->offers[o->start]);
                 else
                     KxHFSM::offerPlanned(this, *s, e, st->offers + o->start, o->count, o->code);
             }

@@ -352,8 +352,11 @@ private:
     void planFiring(KxTransition* t);
     static void offerPlanned(KxBehavior* b, KxBehavior::Slot& slot, KxEvent* e, KxTransition* const* offers,
                              int count, int code);
-    static void runPlannedAction(KxBehavior* b, KxBehavior::Slot& slot, KxEvent* e, KxTransition* t);
+    static void runPlannedAction(KxBehavior* b, KxEvent* e, KxTransition* t);
+    // kFirings: a sink may take the firing (it asks whether one is installed); false: none is.
+    template <bool kFirings>
     void fireUntraced(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
+    template <bool kFirings>
     void firePath(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
     bool deliverIn(KxBehavior* b, KxBehavior::Slot& slot, int code);
     bool offer(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
