@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Instructions per delivered event, for both bikes and both streams, from callgrind.
 # Each case runs twice, with N and 2N events; the difference divided by N leaves out
-# start-up, stream building and shut-down, which are the same in both runs.
+# start-up, stream building and shut-down, which are the same in both runs. Prints the
+# frame's cost against the switch's on each stream and fails when either exceeds 1.5x.
 #
 #   bench/callgrind_per_event.sh build/release/bin/statecore_bench
 # Builds nothing. Needs valgrind (callgrind) on the PATH.
@@ -56,7 +57,18 @@ for stream in random cyclic; do
     done
 done
 echo
+# The frame may cost at most this many times the hand-written switch on each stream.
+readonly limit=1.5
+status=0
 for stream in random cyclic; do
-    awk -v f="${per[frame.$stream]}" -v s="${per[switch.$stream]}" -v st="$stream" \
-        'BEGIN { if (s > 0) printf "frame/switch %-7s %.2fx\n", st, f / s; else printf "frame/switch %-7s n/a\n", st }'
+    if ! awk -v f="${per[frame.$stream]}" -v s="${per[switch.$stream]}" -v st="$stream" -v limit="$limit" \
+        'BEGIN {
+            if (s <= 0) { printf "frame/switch %-7s n/a\n", st; exit 1 }
+            r = f / s
+            printf "frame/switch %-7s %.2fx (at most %.2fx): %s\n", st, r, limit, r <= limit ? "ok" : "TOO SLOW"
+            exit r <= limit ? 0 : 1
+        }'; then
+        status=1
+    fi
 done
+exit "$status"

@@ -5,6 +5,8 @@
 // 100,000 actors load in under two seconds. Each size is loaded once untimed first.
 //
 //   load_bench [benchmark flags]
+//   load_bench --actors N      loads a level of N actors once and exits (for callgrind: the
+//                              load is bench_load_once, e.g. --toggle-collect=bench_load_once)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -70,6 +72,36 @@ bool load(const std::string& path, NiPointer<KxSpace>& space, std::string& error
     return true;
 }
 
+extern "C" __attribute__((noinline)) bool bench_load_once(const char* path, NiPointer<KxSpace>* space,
+                                                          std::string* error) {
+    return load(path, *space, *error);
+}
+
+int loadOnce(long actors) {
+    KxModelLibrary::SetDirectory(std::string(KX_DATA_DIR) + "/models");
+    const std::string path = writeLevel(actors);
+    NiPointer<KxSpace> space;
+    std::string error;
+    const bool ok = bench_load_once(path.c_str(), &space, &error);
+    std::remove(path.c_str());
+    if (!ok) {
+        std::fprintf(stderr, "load_bench: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%d actors loaded\n", space->GetNumActors());
+    space = nullptr;
+    KxEventManager::Clear();
+    return 0;
+}
+
+// The allocator keeps the small blocks a freed level leaves and sorts them out at the next
+// large request: without this the next load, timed, would pay for the last teardown.
+void settleHeap() {
+    void* large = std::malloc(64 << 10);
+    benchmark::DoNotOptimize(large);
+    std::free(large);
+}
+
 void BM_LoadLevel(benchmark::State& state) {
     const long actors = state.range(0);
     KxModelLibrary::SetDirectory(std::string(KX_DATA_DIR) + "/models");
@@ -82,6 +114,7 @@ void BM_LoadLevel(benchmark::State& state) {
         if (!load(path, warm, error)) state.SkipWithError(error.c_str());
         warm = nullptr;
         KxEventManager::Clear();
+        settleHeap();
     }
     for (auto _ : state) {
         NiPointer<KxSpace> space;
@@ -90,6 +123,7 @@ void BM_LoadLevel(benchmark::State& state) {
         if (space->GetNumActors() != actors) error = std::to_string(space->GetNumActors()) + " actors were built";
         space = nullptr;  // the actors go with the space
         KxEventManager::Clear();
+        settleHeap();
         state.ResumeTiming();
         if (!error.empty()) break;
     }
@@ -141,6 +175,15 @@ bool check(const std::map<long, double>& seconds) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--actors") {
+        char* end = nullptr;
+        const long n = std::strtol(argv[2], &end, 10);
+        if (*end != '\0' || n <= 0) {
+            std::fprintf(stderr, "usage: load_bench --actors N (N a positive whole number)\n");
+            return 2;
+        }
+        return bench::loadOnce(n);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::ScalingReporter reporter;

@@ -669,6 +669,36 @@ TEST_F(Game, AppliedForcePersistsAndTheWorldGivesGravity) {
     EXPECT_NEAR(actor("ball")->GetTranslate().z, 100.0f + 0.5f * 400.0f * 0.01f, 1e-3f);
 }
 
+// A heavy thing (a model's body line) stands until the run goes on, falls while it runs, and
+// is no body again once the run is off; one that hangs on another actor goes with it.
+TEST_F(Game, AHeavyThingIsABodyWhileTheRunIsOnAndItHangsOnNothing) {
+    load("space T\nactor TESTENV env1 -\nend\nactor W7075 heavy -\n  at 0 0 100\nend\n"
+         "actor TESTBLOCK block -\n  at 200 0 0\nend\nactor W7075 held -\n  at 0 0 40\n  carrier block\nend\n");
+    KxActor* heavy = actor("heavy");
+    KxActor* held = actor("held");
+    steps(5);
+    EXPECT_FALSE(heavy->GetDynBody(false)) << "not before Go";
+    EXPECT_EQ(heavy->GetTranslate(), NiPoint3(0, 0, 100));
+    game_->Space()->running = true;
+    steps(1);
+    ASSERT_TRUE(heavy->GetDynBody(false));
+    EXPECT_EQ(heavy->GetDynBody(false)->mass, 10.0f);
+    EXPECT_LT(heavy->GetTranslate().z, 100.0f) << "falling";
+    EXPECT_FALSE(held->GetDynBody(false)) << "it hangs on the block";
+    steps(30);
+    EXPECT_NEAR(heavy->GetTranslate().z, 0.0f, 1e-3f) << "on the floor";
+    actor("block")->DetachActor(held);
+    steps(1);
+    EXPECT_TRUE(held->GetDynBody(false)) << "let go, it is a body";
+    game_->Space()->running = false;
+    heavy->SetTranslate({0, 0, 100});
+    heavy->Update();
+    steps(3);
+    EXPECT_FALSE(heavy->GetDynBody(false));
+    EXPECT_FALSE(held->GetDynBody(false));
+    EXPECT_EQ(heavy->GetTranslate(), NiPoint3(0, 0, 100)) << "it stands again where it is put";
+}
+
 // A hop off a step: a crew-sized sphere launched forward and up lands where a thrown ball would.
 TEST_F(Game, ALaunchedBodyLandsWhereTheBallisticFormulaPutsIt) {
     load("space T\nactor TESTSTEP env1 -\nend\nactor TESTBALL crew -\n  at 0 -95 50\nend\n");

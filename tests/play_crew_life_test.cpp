@@ -1,5 +1,6 @@
-// The crew member's life played through the host: falls and landings, good and bad, a slide
-// that ends on a floor, capture by each guard, a trap, a laser's zap, the goal, and the loss. Go from the
+// The crew member's life played through the host: falls and landings, good and bad, a weight
+// that flattens it (and the robot guide) or, fixed, only turns it, a slide that ends on a
+// floor, capture by each guard, a trap, a laser's zap, the goal, and the loss. Go from the
 // panel, nothing sent by the test, Stop putting everything back.
 #include <string>
 
@@ -33,6 +34,31 @@ const Life kCrew[] = {
      [](LifeTest& t) { EXPECT_NEAR(At(t, "crew").z, 0.0f, 1.0f); },
      {"crew", "tube"},
      13.0f},
+    // Go lets two weights fall: the low one onto the robot guide, which is flattened and
+    // sits; the high one onto the crew member as it runs under it: flattened, lost, seated.
+    {"FlattenedByAFallingWeight", "play_weight_drop.lvl", "play_weight_drop.script", 10.0f,
+     {"guide: fire GoState>FlattenedState @53", "guide: skill flattened start", "crew: fire RunningState>MainChoice @53",
+      "crew: enter FlattenedState", "crew: skill flattened start", "crew: send * @91",
+      "flow: fire MainState>AbortCutEntryPort @91", "guide: skill seated at rest start",
+      "crew: skill seated_at_rest start"},
+     {"crew: enter LandingBadState", "crew: enter WallTurnState", "guide: fire GoState>IdleState"},
+     [](LifeTest& t) {
+         EXPECT_NEAR(At(t, "crew").y, 40.0f, 15.0f) << "stopped under the weight";
+         EXPECT_NEAR(At(t, "weight").z, 0.0f, 0.5f) << "come down off the crew member onto the floor";
+         EXPECT_NEAR(At(t, "weight2").z, 40.0f, 1.0f) << "the other on the guide";
+     },
+     {"crew", "guide", "weight", "weight2"},
+     13.0f},
+    // The same weight fixed to the floor in the crew member's way is no falling body: the
+    // crew member turns at it as at a wall and runs back.
+    {"AFixedWeightIsAWall", "play_weight_fixed.lvl", "play_weight_fixed.script", 8.0f,
+     {"crew: fire RunningState>MainChoice @53", "crew: enter WallTurnState", "crew: enter RunningState"},
+     {"crew: enter FlattenedState", "crew: send * @91"},
+     [](LifeTest& t) {
+         EXPECT_GT(At(t, "crew").y, 20.0f) << "running back";
+         EXPECT_NEAR(At(t, "weight").z, 0.0f, 1e-3f) << "where it was fixed";
+     },
+     {"crew", "weight"}},
     // Off a ledge into the pool far below: caught by the water, trapped and lost.
     {"TrappedInWater", "play_pool.lvl", "play_pool.script", 13.0f,
      {"crew: enter FallingState", "crew: enter TrappedState", "crew: skill water start", "crew: send * @91"},

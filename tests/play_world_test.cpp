@@ -1,8 +1,9 @@
 // The world objects played through the host with the real crew member: the plunger
-// activator and its door, the door panel, the mind-control orb and the guard, the exploding crates set off by
-// a nudgy's blast, the level environment's workers and sharks, the villain in his losing
-// level however the file orders its actors, the robot guide, and the units that power and
-// pass on (the pogo generator, the electric cord and the anti-gravity device; the belt
+// activator and its door, the door panel, the mind-control orb and the guard, the exploding
+// crates set off by a nudgy's blast (and a weight beside one, reached by its blast), the level
+// environment's workers and sharks, the villain in his losing level however the file orders
+// its actors, the robot guide, and the units that power and pass on (the pogo generator, the
+// electric cord and the anti-gravity device, which lifts a crew member and a weight; the belt
 // changer). Go from the panel, Stop putting everything back.
 #include <string>
 
@@ -50,6 +51,16 @@ const Life kWorld[] = {
          EXPECT_GT(At(t, "crate2").z, 5000.0f) << "moved away";
      },
      {"crate1", "crate2", "nudgy", "rider"}},
+    // A crate set off beside a weight: its blast reaches the weight, which no blast moves
+    // (what hears of one only goes off itself).
+    {"ACratesBlastReachesTheWeightBesideIt", "play_crate_blast.lvl", "play_crate_blast.script", 10.0f,
+     {"nudgy: send crate1 @60", "crate1: enter ExplodingState", "crate1: enter ExplodedState", "crate1: send weight @60"},
+     {},
+     [](LifeTest& t) {
+         EXPECT_GT(At(t, "crate1").z, 5000.0f) << "moved away";
+         EXPECT_LT((At(t, "weight") - NiPoint3(100, -60, 0)).Length(), 1e-3f) << "where it rested";
+     },
+     {"crate1", "weight", "nudgy", "rider"}},
     // The environment takes its handcart workers, waste workers and sharks onto its nodes
     // and plays their paths; they stay on their nodes through Stop.
     {"EnvironmentCarriesItsWorkersAndSharks", "play_env_workers.lvl", "play_env_workers.script", 10.0f,
@@ -93,6 +104,14 @@ const Life kWorld[] = {
      {},
      [](LifeTest& t) { EXPECT_GT(At(t, "floater").z, 20.0f) << "lifted over the pad"; },
      {"presser", "floater", "pogo", "lifter"}},
+    // The same power lifts a weight off the pad; Stop ends the field and puts the weight back
+    // on the pad, where it stays.
+    {"AntiGravityDeviceLiftsAWeightUntilStop", "play_antigrav_weight.lvl", "play_antigrav_weight.script", 10.0f,
+     {"cord: attr On=1", "lifter: enter LevitatingState"},
+     {},
+     [](LifeTest& t) { EXPECT_GT(At(t, "weight").z, 200.0f) << "lifted high over the pad"; },
+     {"weight", "lifter", "pogo", "presser"},
+     12.0f},
     // The bike's belt turns the belt changer, which passes the turn to the eject seat's belt:
     // the seat arms and launches its rider.
     {"BeltChangerPassesTheTurnOn", "play_belt_changer.lvl", "play_belt_changer.script", 10.0f,

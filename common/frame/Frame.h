@@ -433,6 +433,8 @@ void Machine<R>::build() {
             node->PublishStructure(st);
         });
     }
+    // Every parent is published now, so each state's delivery plan can be worked out.
+    for (auto& n : nodes_) PlanDelivery(n.get());
 }
 
 // The singleton of machine class M in this plug-in; null until the first behaviour builds it.

@@ -617,6 +617,7 @@ void GetSceneGraphStats(NiAVObject* root, SceneGraphStats& stats, bool includeSu
 void KxActor::ApplyModel(const KxModel& model) {
     model_ = &model;
     cutter_ = model.cutter;
+    modelBodyMass_ = model.bodyMass;
     for (const KxModelNode& n : model.nodes) {
         NiPointer<NiNode> node = new NiNode(n.name.c_str());
         node->SetTranslate(n.translate);

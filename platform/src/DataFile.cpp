@@ -1,11 +1,13 @@
 #include "data/DataFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <signal.h>
@@ -19,13 +21,12 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 64u << 20;
 }  // namespace
 
-bool Document::Load(const std::string& path, std::string& error) {
+bool Document::read(const std::string& path, std::string& text, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be read";
         return false;
     }
-    std::string text;
     char buf[65536];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {
         text.append(buf, static_cast<std::size_t>(in.gcount()));
@@ -39,12 +40,40 @@ bool Document::Load(const std::string& path, std::string& error) {
         error = path + ": cannot be read";
         return false;
     }
-    return Parse(text, path, error);
+    return true;
+}
+
+bool Document::Load(const std::string& path, std::string& error) {
+    std::string text;
+    lines_.clear();
+    name_ = path;
+    return read(path, text, error) && Parse(text, path, error);
+}
+
+bool Document::Stream(const std::string& path, std::string& error, const std::function<bool(const Line&)>& fn) {
+    std::string text;
+    lines_.clear();
+    name_ = path;
+    return read(path, text, error) && parse(text, error, fn);
 }
 
 bool Document::Parse(std::string_view text, const std::string& name, std::string& error) {
     name_ = name;
     lines_.clear();
+    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    const bool ok = parse(text, error, [this](const Line& l) {
+        Line& kept = lines_.emplace_back();
+        kept.number = l.number;
+        kept.fields.assign(l.fields.begin(), l.fields.end());  // exactly as many as it has
+        return true;
+    });
+    if (!ok) lines_.clear();
+    return ok;
+}
+
+bool Document::parse(std::string_view text, std::string& error, const std::function<bool(const Line&)>& fn) {
+    Line line;  // reused: its fields keep their buffers from one line to the next
+    std::size_t count = 0;
     int number = 0;
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -54,8 +83,7 @@ bool Document::Parse(std::string_view text, const std::string& name, std::string
         pos = end + 1;
         ++number;
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        Line line;
-        line.number = number;
+        count = 0;
         std::size_t i = 0;
         while (i < raw.size()) {
             char c = raw[i];
@@ -64,7 +92,9 @@ bool Document::Parse(std::string_view text, const std::string& name, std::string
                 continue;
             }
             if (c == '#') break;
-            std::string field;
+            if (count == line.fields.size()) line.fields.emplace_back();
+            std::string& field = line.fields[count++];
+            field.clear();
             if (c == '"') {
                 ++i;
                 bool closed = false;
@@ -78,23 +108,26 @@ bool Document::Parse(std::string_view text, const std::string& name, std::string
                     field += d;
                 }
                 if (!closed) {
-                    error = name + ":" + std::to_string(number) + ": a closing quote";
-                    lines_.clear();
+                    error = name_ + ":" + std::to_string(number) + ": a closing quote";
                     return false;
                 }
             } else {
+                const std::size_t start = i;
                 while (i < raw.size() && raw[i] != ' ' && raw[i] != '\t') {
                     if (raw[i] == '"') {
-                        error = name + ":" + std::to_string(number) + ": a blank before the quote";
-                        lines_.clear();
+                        error = name_ + ":" + std::to_string(number) + ": a blank before the quote";
                         return false;
                     }
-                    field += raw[i++];
+                    ++i;
                 }
+                field.assign(raw.substr(start, i - start));
             }
-            line.fields.push_back(std::move(field));
         }
-        if (!line.fields.empty()) lines_.push_back(std::move(line));
+        if (count > 0) {
+            line.fields.resize(count);
+            line.number = number;
+            if (!fn(line)) return false;
+        }
         if (end == text.size()) break;
     }
     return true;

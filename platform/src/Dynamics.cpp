@@ -215,6 +215,21 @@ void testMover(KxSpace& space, KxActor* a, Sent& sent) {
         if (b.t.level || !takeOver(a, b.t.other, sent)) report(a, b.own, b.t, sent);
 }
 
+// A heavy thing (its model's body line) is a dynamic body while its space runs and it hangs
+// on nothing: it rests until Go, falls from where the player left it, goes with whatever
+// carries it, and comes back to rest at Stop with nothing left of its motion.
+void wakeModelBody(const KxSpace& space, KxActor* a) {
+    const float mass = a->GetModelBodyMass();
+    if (mass <= 0.0f) return;
+    const bool free = space.running && !a->attachedTo;
+    KxDynBody* b = a->GetDynBody(false);
+    if (free && !b) {
+        if (KxDynBody* made = a->GetDynBody(true)) made->SetMass(mass);
+    } else if (!free && b) {
+        a->RemoveDynBody();
+    }
+}
+
 std::vector<NiPointer<KxActor>> actorsOf(KxSpace* space) {
     std::vector<NiPointer<KxActor>> out;
     out.reserve(space->GetNumActors());
@@ -235,8 +250,10 @@ void KxStepDynamics(KxSpace* space, float dt) {
     const auto actors = actorsOf(space);
     Sent sent;
     for (KxActor* a : actors)
-        if (a->space == space && !a->IsRemoved())
+        if (a->space == space && !a->IsRemoved()) {
+            wakeModelBody(*space, a);
             if (KxDynBody* b = a->GetDynBody(false)) stepBody(*space, a, *b, gravity, dt, sent);
+        }
     for (KxActor* a : actors)
         if (a->space == space && !a->IsRemoved() && !a->GetDynBody(false) && !kxcoll::IsLevelActor(*space, a) &&
             movesBySkill(a))

@@ -23,6 +23,49 @@ struct Entry {
     KxSpace* space;        // Target::Space
 };
 
+// Every actor by its serial. Serials only grow, so the list stays sorted by appending; a
+// removal leaves a hole that a later compaction closes. A lookup is a search of one
+// contiguous array, which stays in the cache where a tree's nodes would not.
+class ActorRegistry {
+public:
+    void Add(std::uint64_t serial, KxActor* actor) {
+        slots_.push_back({serial, actor});
+        ++live_;
+    }
+    void Remove(std::uint64_t serial) {
+        Slot* slot = find(serial);
+        if (!slot) return;
+        slot->actor = nullptr;
+        --live_;
+        if (slots_.size() > 64 && live_ < slots_.size() / 2) std::erase_if(slots_, [](const Slot& x) { return !x.actor; });
+    }
+    KxActor* Find(std::uint64_t serial) {
+        Slot* slot = find(serial);
+        return slot ? slot->actor : nullptr;
+    }
+    std::size_t size() const { return live_; }
+    // Each actor in serial order; fn must not add or remove actors.
+    template <class Fn>
+    void ForEach(Fn&& fn) const {
+        for (const Slot& x : slots_)
+            if (x.actor) fn(x.serial, x.actor);
+    }
+
+private:
+    struct Slot {
+        std::uint64_t serial;
+        KxActor* actor;  // null: removed
+    };
+    Slot* find(std::uint64_t serial) {
+        auto it = std::lower_bound(slots_.begin(), slots_.end(), serial,
+                                   [](const Slot& x, std::uint64_t v) { return x.serial < v; });
+        return it != slots_.end() && it->serial == serial && it->actor ? &*it : nullptr;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t live_ = 0;
+};
+
 struct State {
     std::deque<Entry> queue;
     // Seating settles first: the framework's 74 and 75, and whatever their receivers send while
@@ -30,7 +73,7 @@ struct State {
     // and starts its run in the same step has the rider aboard before Go).
     std::deque<Entry> seating;
     bool inSeating = false;
-    std::map<std::uint64_t, KxActor*> actors;  // serial order is insertion order
+    ActorRegistry actors;  // serial order is creation order
     long delivered = 0;
     long dropped = 0;
     bool overflowed = false;
@@ -87,13 +130,13 @@ void deliverEntry(const Entry& entry) {
     State& s = state();
     switch (entry.target) {
     case Target::Actor: {
-        auto it = s.actors.find(entry.serial);
-        if (it == s.actors.end()) {
+        KxActor* actor = s.actors.Find(entry.serial);
+        if (!actor) {
             ++s.dropped;
             traceDrop(entry);
             return;
         }
-        NiPointer<KxActor> keep(it->second);
+        NiPointer<KxActor> keep(actor);
         deliverTo(keep, entry.event.get(), false);
         return;
     }
@@ -102,12 +145,13 @@ void deliverEntry(const Entry& entry) {
         // Receivers are the actors present now; one removed meanwhile is skipped.
         std::vector<std::uint64_t> serials;
         serials.reserve(s.actors.size());
-        for (auto& [serial, actor] : s.actors)
+        s.actors.ForEach([&](std::uint64_t serial, KxActor* actor) {
             if (entry.target == Target::All || actor->space == entry.space) serials.push_back(serial);
+        });
         for (std::uint64_t serial : serials) {
-            auto it = s.actors.find(serial);
-            if (it == s.actors.end()) continue;
-            NiPointer<KxActor> keep(it->second);
+            KxActor* actor = s.actors.Find(serial);
+            if (!actor) continue;
+            NiPointer<KxActor> keep(actor);
             deliverTo(keep, entry.event.get(), true);
         }
         return;
@@ -119,10 +163,10 @@ void deliverEntry(const Entry& entry) {
 namespace kxinternal {
 std::uint64_t RegisterActor(KxActor* actor) {
     std::uint64_t serial = g_nextSerial++;
-    state().actors.emplace(serial, actor);
+    state().actors.Add(serial, actor);
     return serial;
 }
-void UnregisterActor(std::uint64_t serial) { state().actors.erase(serial); }
+void UnregisterActor(std::uint64_t serial) { state().actors.Remove(serial); }
 void QueueFor(KxActor* actor, KxEventRef e) {
     state().queue.push_back({std::move(e), Target::Actor, actor->GetSerial(), nullptr});
 }
@@ -281,13 +325,12 @@ void KxActorManager::ReleaseHeld() { held().clear(); }
 
 void KxActorManager::RemoveAllBehaviors() {
     std::vector<NiPointer<KxActor>> all;
-    for (auto& [serial, actor] : state().actors) all.push_back(actor);
+    state().actors.ForEach([&](std::uint64_t, KxActor* actor) { all.push_back(actor); });
     for (auto& a : all) a->RemoveBehaviors();
 }
 
 std::size_t KxActorManager::GetNumActors() { return state().actors.size(); }
 
 KxActor* KxActorManager::FindBySerial(unsigned long long serial) {
-    auto it = state().actors.find(serial);
-    return it == state().actors.end() ? nullptr : it->second;
+    return state().actors.Find(serial);
 }

@@ -311,8 +311,14 @@ bool KxModel::FromDocument(const kxdata::Document& doc, const std::string& typeC
             m.supportPoints.push_back(p);
         } else if (key == "lever" || key == "slide" || key == "carry") {
             if (!readTakeover(doc, l, m, error)) return false;
+        } else if (key == "body") {
+            if (l.size() != 2 || !kxdata::ReadFloat(l.fields[1], m.bodyMass) || !std::isfinite(m.bodyMass) ||
+                m.bodyMass <= 0.0f) {
+                error = doc.Error(l, "body MASS (more than 0)");
+                return false;
+            }
         } else {
-            error = doc.Error(l, "class, behaviour, node, skill, key, attr, support, lever, slide or carry (not \"" +
+            error = doc.Error(l, "class, behaviour, node, skill, key, attr, support, lever, slide, carry or body (not \"" +
                                      kxdata::Excerpt(key) + "\")");
             return false;
         }

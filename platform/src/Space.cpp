@@ -150,10 +150,12 @@ KxActor* KxSpace::AddActor(const char* typeCode, const char* instanceName) {
 }
 
 void KxSpace::InsertActor(KxActor* actor) {
-    if (!actor || actor->IsRemoved() || has(actor)) return;
+    if (!actor || actor->IsRemoved()) return;
+    std::vector<KxActor*>& same = byName_[actor->GetInstanceName()];  // one lookup: has() and the index
+    if (std::find(same.begin(), same.end(), actor) != same.end()) return;
+    same.push_back(actor);
     actors_.emplace_back(actor);
     if (actor->IsCutter()) ++cutters_;
-    byName_[actor->GetInstanceName()].push_back(actor);
     actor->space = this;
     if (!actor->GetParent()) AttachChild(actor);
     if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) {
@@ -253,18 +255,20 @@ void KxSpace::SendEvent(KxEvent* e) { KxEventManager::SendToSpace(this, e); }
 
 // ---------------------------------------------------------------- levels
 namespace {
-bool readLevel(const kxdata::Document& doc, PuzInfo& info, std::string& error) {
+// A level is read a line at a time (Document::Stream): one of a hundred thousand actors would
+// otherwise hold every line of the file as well as every record.
+bool readLevel(const std::string& path, PuzInfo& info, std::string& error) {
     info = PuzInfo();
-    info.file = doc.Name();
+    info.file = path;
+    kxdata::Document doc;
     std::unordered_map<std::string, std::size_t> names;  // instance name: its record
-    names.reserve(doc.Lines().size() / 2);
     PuzActorRecord* open = nullptr;
     auto need = [&](const kxdata::Line& l, std::size_t n, const char* form) {
         if (l.size() == n) return true;
         error = doc.Error(l, form);
         return false;
     };
-    for (const kxdata::Line& l : doc.Lines()) {
+    const bool read = doc.Stream(path, error, [&](const kxdata::Line& l) {
         const std::string& key = l.key();
         if (!open) {
             if (key == "space") {
@@ -310,7 +314,7 @@ bool readLevel(const kxdata::Document& doc, PuzInfo& info, std::string& error) {
                 error = doc.Error(l, "space, option, actor or camera (not \"" + kxdata::Excerpt(key) + "\")");
                 return false;
             }
-            continue;
+            return true;
         }
         if (key == "end") {
             if (!need(l, 1, "end alone")) return false;
@@ -362,7 +366,9 @@ bool readLevel(const kxdata::Document& doc, PuzInfo& info, std::string& error) {
             error = doc.Error(l, "at, rotate, scale, attr, carrier or end (not \"" + kxdata::Excerpt(key) + "\")");
             return false;
         }
-    }
+        return true;
+    });
+    if (!read) return false;
     if (open) {
         error = info.file + ":" + std::to_string(open->line) + ": an end for this actor";
         return false;
@@ -372,10 +378,8 @@ bool readLevel(const kxdata::Document& doc, PuzInfo& info, std::string& error) {
 }  // namespace
 
 int KxSpace::ReadPuzInfoFile(const std::string& path, PuzInfo& info) {
-    kxdata::Document doc;
     std::string error;
-    if (!doc.Load(path, error)) return fail(error);
-    if (!readLevel(doc, info, error)) return fail(error);
+    if (!readLevel(path, info, error)) return fail(error);
     return 0;
 }
 
@@ -446,6 +450,8 @@ int KxSpace::LoadPuzMisc(PuzInfo& info) {
     options_.clear();
     for (const auto& [k, v] : info.options) SetOption(k.c_str(), v.c_str());
     elapsedTime = 0.0f;
+    actors_.reserve(actors_.size() + info.actors.size());
+    byName_.reserve(byName_.size() + info.actors.size());
     // A level that names camera stations brings its own: the camera looks along the first
     // column of a station's rotation, up the second, right the third, and keeps level (up
     // toward +Z; a station looking straight down has +Y up on the screen). A level without

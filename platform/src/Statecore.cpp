@@ -1,6 +1,8 @@
 #include "statecore/Statecore.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Internal.h"
 #include "rootcore/KxMessage.h"
@@ -117,8 +119,17 @@ inline void traceFired(KxBehavior* b, KxHFSM* m, KxTransition* t, KxParent* from
 }  // namespace
 
 // ---------------------------------------------------------------- KxParent
+struct KxParent::Plan {
+    std::vector<OfferSlot> direct;
+    std::vector<OfferSlot> slots;
+    std::vector<KxTransition*> offers;
+};
+
 KxParent::KxParent() { ++g_liveNodes; }
-KxParent::~KxParent() { --g_liveNodes; }
+KxParent::~KxParent() {
+    delete plan_;
+    --g_liveNodes;
+}
 long KxParent::LiveCount() { return g_liveNodes; }
 int KxParent::getNumTrans() { return 0; }
 KxTransition* KxParent::getTrans(int) { return nullptr; }
@@ -241,6 +252,8 @@ const char* KxBehavior::GetInstanceName() { return actor_ ? actor_->GetInstanceN
 
 void KxBehavior::add(KxHFSM* machine) {
     if (!machine || slotFor(machine)) return;
+    solo_ = nullptr;  // the slots may move
+    if (slots_.empty()) firstMachine_ = machine;
     slots_.push_back({machine, machine, nullptr});
 }
 
@@ -269,26 +282,19 @@ void KxBehavior::StartMachines() {
         m->initActor(this);
         m->startMachine(this);
     }
+    if (slots_.size() == 1 && !stopped_) solo_ = slots_.data();
 }
 
 void KxBehavior::StopMachines() {
     if (!started_ || stopped_) return;
     stopped_ = true;
+    solo_ = nullptr;
     for (Slot& s : slots_) {
         s.machine->removeRecord(this);
         s.active = s.machine;
         s.record = nullptr;
+        if (s.machine == firstMachine_) firstRecord_ = nullptr;
     }
-}
-
-void KxBehavior::processEvent(KxEvent* e) {
-    if (!IsStarted() || !e) return;
-    KxEvent* previous = event_;
-    event_ = e;
-    const int code = e->GetCode();
-    // Machines are added only while the behaviour is built, so the slots stay put here.
-    for (Slot *s = slots_.data(), *end = s + slots_.size(); s != end; ++s) s->machine->deliverIn(this, *s, code);
-    event_ = previous;
 }
 
 // ---------------------------------------------------------------- KxHFSM: the engine
@@ -330,8 +336,17 @@ __attribute__((always_inline)) inline bool KxHFSM::deliverIn(KxBehavior* b, KxBe
         r.code = code;
         kxtrace::Emit(r);
     }
+    KxParent* active = slot.active;
+    if (active == this) return false;
+    if (const KxParent::Structure* st = active ? active->GetStructure() : nullptr; st && st->offers) [[likely]] {
+        const KxParent::OfferSlot* o = PlannedOffer(*st, code);
+        if (!o) return false;
+        for (KxTransition* const* t = st->offers + o->start; t != st->offers + o->start + o->count; ++t)
+            if (offerMatched(b, slot, *t, code)) return true;
+        return false;
+    }
     const std::uint64_t bit = KxParent::CodeBit(code);
-    for (KxParent* n = slot.active; n && n != this;) {
+    for (KxParent* n = active; n && n != this;) {
         if (const KxParent::Structure* st = n->GetStructure()) {
             // Only the transitions whose table holds the code are offered, in their order.
             if (st->codeMask & bit)
@@ -362,17 +377,195 @@ bool KxHFSM::offer(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int c
 
 __attribute__((always_inline)) inline bool KxHFSM::offerMatched(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t,
                                                                int code) {
-    const KxTransition::Table* table = t->GetTable();
+    const KxTransition::Table* table = &t->table_;  // published by every transition a structure lists
     const bool ok = !table->guard || t->checkTrigger(code, b);
-    if (kxtrace::On()) [[unlikely]]
+    if (kxtrace::On()) [[unlikely]] {
         traceGuard(b, this, t, table->source, table->target, code, ok);
-    if (!ok) return false;
-    if (table->kind == 2 && !kxtrace::On()) {  // internal: the action is the whole firing
-        if (table->action) t->runTransitionCode(b);
-        return true;
+        if (ok) fireIn(b, slot, t, code);
+        return ok;
     }
-    fireIn(b, slot, t, code);
+    if (!ok) return false;
+    fireUntraced(b, slot, t, code);
     return true;
+}
+
+// What fireIn does, by the transition's plan where it has one: the action alone, and a
+// firing between sibling states, here; the other plans in firePath.
+__attribute__((always_inline)) inline void KxHFSM::fireUntraced(KxBehavior* b, KxBehavior::Slot& slot,
+                                                               KxTransition* t, int code) {
+    if (t->shape_ == KxTransition::Shape::Internal) {
+        if (t->table_.action) t->runTransitionCode(b);
+        return;
+    }
+    if (t->shape_ == KxTransition::Shape::Sibling && slot.active == t->table_.source) {
+        // exitUpTo leaves the source alone, enterTarget enters the target alone.
+        if (t->sourceExitCode_) {
+            InExit exiting;
+            static_cast<KxState*>(t->table_.source)->runExitCode(b);
+        }
+        slot.active = t->plannedTop_;
+        if (t->table_.action) t->runTransitionCode(b);
+        slot.active = t->path_[0];
+        if (t->pathEntryCode_) t->path_[0]->runEntryCode(b);
+        return;
+    }
+    firePath(b, slot, t, code);
+}
+
+__attribute__((always_inline)) inline void KxHFSM::firePath(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code) {
+    if (t->shape_ == KxTransition::Shape::Walk) {
+        fireIn(b, slot, t, code);
+        return;
+    }
+    exitUpTo(b, slot, t->plannedTop_);
+    if (t->table_.action) t->runTransitionCode(b);
+    for (int i = 0; i < t->pathCount_; ++i) {
+        KxState* x = t->path_[i];
+        slot.active = x;
+        if (t->pathEntryCode_ & (1u << i)) x->runEntryCode(b);
+    }
+}
+
+// One machine's untraced delivery from a planned state: the transitions planned for the code,
+// offered in order with the event at hand. Whether a delivery is traced is settled when it
+// starts: only the host and tests set the sink, and never inside a delivery.
+// A delivery whose plan is one internal transition without a guard: its action.
+__attribute__((noinline)) void KxHFSM::runPlannedAction(KxBehavior* b, KxEvent* e, KxTransition* t) {
+    KxEvent* previous = b->event_;
+    b->event_ = e;
+    if (t->table_.action) t->runTransitionCode(b);
+    b->event_ = previous;
+}
+
+__attribute__((noinline)) void KxHFSM::offerPlanned(KxBehavior* b, KxBehavior::Slot& slot, KxEvent* e,
+                                                    KxTransition* const* offers, int count, int code) {
+    KxEvent* previous = b->event_;
+    b->event_ = e;
+    for (KxTransition* const* end = offers + count; offers != end; ++offers) {
+        KxTransition* t = *offers;
+        if (t->table_.guard && !t->checkTrigger(code, b)) continue;
+        slot.machine->fireUntraced(b, slot, t, code);
+        break;
+    }
+    b->event_ = previous;
+}
+
+void KxHFSM::PlanDelivery(KxParent* node) {
+    if (!node || !node->published_ || node->getNodeType() != KxNodeType::State) return;
+    // Every (code, transition) pair in the order the parent walk offers them.
+    struct Pair {
+        int code;
+        KxTransition* t;
+    };
+    std::vector<Pair> pairs;
+    for (const KxParent* n = node; n && n != this;) {
+        const KxParent::Structure* st = n->GetStructure();
+        if (!st) return;  // a node of its own making: keep the walk
+        for (int k = 0; k < st->triggerCount; ++k) {
+            KxTransition* t = st->trans[st->triggers[k].transition];
+            if (!t || !t->GetTable()) return;
+            pairs.push_back({st->triggers[k].code, t});
+        }
+        n = st->parent;
+    }
+    auto* plan = new (std::nothrow) KxParent::Plan();
+    if (!plan) return;
+    // Codes in order of first appearance, each with its transitions in offer order.
+    std::vector<int> codes;
+    std::size_t hashed = 0;
+    unsigned direct = 0;  // one past the highest code found by index
+    for (const Pair& p : pairs) {
+        if (std::find(codes.begin(), codes.end(), p.code) != codes.end()) continue;
+        codes.push_back(p.code);
+        if (p.code >= 0 && p.code < KxParent::kDirectCodes)
+            direct = std::max(direct, static_cast<unsigned>(p.code) + 1);
+        else
+            ++hashed;
+    }
+    unsigned size = 1;
+    while (size < 2 * hashed) size *= 2;
+    plan->direct.assign(direct, KxParent::OfferSlot{0, 0, 0, false});
+    plan->slots.assign(size, KxParent::OfferSlot{0, 0, 0, false});
+    for (const Pair& p : pairs) planFiring(p.t);
+    plan->offers.reserve(pairs.size() + 1);  // never null: a plan offering nothing is still a plan
+    std::uint64_t mask = 0;
+    for (int code : codes) {
+        const std::size_t start = plan->offers.size();
+        for (const Pair& p : pairs) {
+            if (p.code != code) continue;
+            plan->offers.push_back(p.t);
+            if (!p.t->table_.guard) break;  // it fires: the later ones are never offered
+        }
+        if (plan->offers.size() > 0xffff) {  // far beyond any layout; keep the walk
+            delete plan;
+            return;
+        }
+        KxTransition* first = plan->offers[start];
+        const KxParent::OfferSlot entry{code, static_cast<std::uint16_t>(start),
+                                        static_cast<std::uint16_t>(plan->offers.size() - start),
+                                        !first->table_.guard && first->shape_ == KxTransition::Shape::Internal};
+        if (code >= 0 && code < KxParent::kDirectCodes) {
+            plan->direct[code] = entry;
+            continue;
+        }
+        unsigned i = KxParent::CodeSlot(code) & (size - 1);
+        while (plan->slots[i].count) i = (i + 1) & (size - 1);
+        plan->slots[i] = entry;
+        mask |= KxParent::CodeBit(code);
+    }
+    delete node->plan_;
+    node->plan_ = plan;
+    KxParent::Structure& st = node->structure_;
+    st.offerDirect = plan->direct.data();
+    st.offerDirectCount = direct;
+    st.offerMask = mask;
+    st.offerSlots = plan->slots.data();
+    st.offerSlotMask = size - 1;
+    st.offers = plan->offers.data();
+}
+
+// The same answers fireIn and enterTarget give for this transition, worked out once.
+void KxHFSM::planFiring(KxTransition* t) {
+    const KxTransition::Table* table = t->GetTable();
+    if (!table || t->shape_ != KxTransition::Shape::Walk) return;
+    KxParent* source = table->source;
+    KxParent* target = table->target;
+    if (table->kind == 2 || !target || !source) {
+        t->shape_ = KxTransition::Shape::Internal;
+        return;
+    }
+    // Only a plain target state is entered the same way every time.
+    const KxParent::Structure* ts = target->GetStructure();
+    if (target->getNodeType() != KxNodeType::State || !ts || ts->composite) return;
+    KxParent* top = t->plannedTop_;
+    if (!top) {
+        top = table->kind == 1 ? parentOf(source) : commonComposite(location(source), location(target), this);
+        if (!top) top = this;
+    }
+    // enterChain's states from top down to the target's parent, then the target.
+    KxState* path[kMaxEntryDepth + 1];
+    int n = 0;
+    path[n++] = static_cast<KxState*>(target);
+    for (KxParent* x = ts->parent; x && x != top && x != this && n <= kMaxEntryDepth; x = parentOf(x))
+        if (x->getNodeType() == KxNodeType::State) path[n++] = static_cast<KxState*>(x);
+    if (n > KxTransition::kMaxPath) return;
+    std::uint8_t entryCode = 0;
+    for (int i = 0; i < n; ++i) {
+        const KxParent::Structure* st = path[n - 1 - i]->GetStructure();
+        if (!st) return;
+        t->path_[i] = path[n - 1 - i];
+        if (st->entryCode) entryCode |= static_cast<std::uint8_t>(1u << i);
+    }
+    // Left from the source itself, a plain state just inside top, the exits are the source's
+    // alone and write no history; with the target alone to enter, the firing is a sibling's.
+    const KxParent::Structure* ss = source->GetStructure();
+    const bool exitsSourceOnly =
+        source->getNodeType() == KxNodeType::State && ss && !ss->composite && ss->parent == top;
+    t->sourceExitCode_ = !ss || ss->exitCode;
+    t->plannedTop_ = top;
+    t->pathCount_ = static_cast<std::uint8_t>(n);
+    t->pathEntryCode_ = entryCode;
+    t->shape_ = exitsSourceOnly && n == 1 ? KxTransition::Shape::Sibling : KxTransition::Shape::Path;
 }
 
 void KxHFSM::startAt(KxBehavior* b, KxParent* initial) {
@@ -406,31 +599,7 @@ __attribute__((noinline)) void KxHFSM::fireIn(KxBehavior* b, KxBehavior::Slot& s
         } else {
             top = commonComposite(location(source), location(target), this);
         }
-        if (table) {  // the layout is fixed, so the answers are too
-            t->plannedTop_ = top;
-            auto plainState = [](KxParent* n) {
-                return n->getNodeType() == KxNodeType::State && !isComposite(static_cast<KxState*>(n));
-            };
-            t->siblingLeaves_ = kind == 0 && plainState(source) && plainState(target) && source != target &&
-                                parentOf(source) == top && parentOf(target) == top;
-        }
-    }
-    if (t->siblingLeaves_ && slot.active == source) {
-        auto* from = static_cast<KxState*>(source);
-        auto* to = static_cast<KxState*>(target);
-        traceNode(KxTraceKind::Left, b, this, from);
-        const KxParent::Structure* fs = from->GetStructure();
-        if (!fs || fs->exitCode) {
-            InExit exiting;
-            from->runExitCode(b);
-        }
-        slot.active = top;
-        if (action) t->runTransitionCode(b);
-        slot.active = to;
-        traceNode(KxTraceKind::Entered, b, this, to);
-        const KxParent::Structure* ts = to->GetStructure();
-        if (!ts || ts->entryCode) to->runEntryCode(b);
-        return;
+        if (table) t->plannedTop_ = top;  // the layout is fixed, so the answer is too
     }
     exitUpTo(b, slot, top);
     if (action) t->runTransitionCode(b);
@@ -491,7 +660,7 @@ void KxHFSM::enterState(KxBehavior* b, KxBehavior::Slot& slot, KxState* s) {
     if (st ? st->composite : s->isComposite()) descendIn(b, slot, s);
 }
 
-void KxHFSM::exitUpTo(KxBehavior* b, KxBehavior::Slot& slot, KxParent* stop) {
+__attribute__((always_inline)) inline void KxHFSM::exitUpTo(KxBehavior* b, KxBehavior::Slot& slot, KxParent* stop) {
     KxState* leftChild = nullptr;
     // The active node is always a state or the machine itself.
     while (slot.active && slot.active != stop && slot.active != this) {
@@ -551,4 +720,34 @@ void KxHFSM::enterTarget(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, 
         return;
     default: return;
     }
+}
+
+// ---------------------------------------------------------------- KxBehavior: delivery
+void KxBehavior::processEvent(KxEvent* e) {
+    // The common case, one started machine resting in a planned state with nothing traced:
+    // a code it offers nothing for costs a lookup and runs no plug-in code, so the event
+    // need not be set for it.
+    if (Slot* s = solo_; s && e && !kxtrace::On()) [[likely]] {
+        // Only states have plans: a machine resting in itself takes the general path.
+        if (const KxParent::Structure* st = s->active->GetPlanned()) [[likely]] {
+            if (const KxParent::OfferSlot* o = KxHFSM::PlannedOffer(*st, e->GetCode())) {
+                if (o->actionOnly)
+                    KxHFSM::runPlannedAction(this, e, st->offers[o->start]);
+                else
+                    KxHFSM::offerPlanned(this, *s, e, st->offers + o->start, o->count, o->code);
+            }
+            return;
+        }
+    }
+    if (!IsStarted() || !e) return;
+    deliverToAll(e);
+}
+
+__attribute__((noinline)) void KxBehavior::deliverToAll(KxEvent* e) {
+    KxEvent* previous = event_;
+    event_ = e;
+    const int code = e->GetCode();
+    // Machines are added only while the behaviour is built, so the slots stay put here.
+    for (Slot *s = slots_.data(), *end = s + slots_.size(); s != end; ++s) s->machine->deliverIn(this, *s, code);
+    event_ = previous;
 }

@@ -8,6 +8,7 @@
 // Fields are separated by blanks; a field in double quotes may hold blanks, \" and \\.
 // Blank lines and comments are skipped. What the keys mean is the reader's business; every
 // error names the file and the line: "file:line: what was expected".
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ public:
     // False with a message for a file that cannot be read or does not parse.
     bool Load(const std::string& path, std::string& error);
     bool Parse(std::string_view text, const std::string& name, std::string& error);
+    // Reads the file a line at a time without keeping its lines (a large level would hold
+    // hundreds of thousands): each line, valid only during the call, goes to fn, which returns
+    // false with its message in error to stop. Lines() stays empty; Error() names the file.
+    bool Stream(const std::string& path, std::string& error, const std::function<bool(const Line&)>& fn);
 
     const std::vector<Line>& Lines() const { return lines_; }
     const std::string& Name() const { return name_; }
@@ -34,6 +39,9 @@ public:
     std::string Error(const Line& line, const std::string& what) const;
 
 private:
+    bool read(const std::string& path, std::string& text, std::string& error);
+    bool parse(std::string_view text, std::string& error, const std::function<bool(const Line&)>& fn);
+
     std::string name_;
     std::vector<Line> lines_;
 };

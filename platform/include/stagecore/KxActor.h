@@ -143,6 +143,8 @@ public:
     const KxModel* GetModel() const { return model_; }
     // Its model makes a cutting edge (kept here: the model library may be cleared first).
     bool IsCutter() const { return cutter_; }
+    // Its model's body mass: more than 0 for a heavy thing that falls while its space runs.
+    float GetModelBodyMass() const { return modelBodyMass_; }
     // The actor owns its behaviour objects from here until RemoveBehaviors.
     void AddBehavior(KxBehavior* b);
     int GetNumBehaviors() const { return static_cast<int>(behaviours_.size()); }
@@ -183,6 +185,7 @@ private:
     KxActorCollision* collision_ = nullptr;
     KxActor* seat_ = nullptr;
     bool cutter_ = false;  // not counted: the seat forgets its riders when it goes
+    float modelBodyMass_ = 0.0f;
     void ReleaseCollision();  // the destructor's part in Collision.cpp
     void StopActivity(KxSkill* activity);  // one taken out of activities_
     bool started_ = false;

@@ -15,6 +15,8 @@
 //   lever grip                      # a piece that takes over an actor running into it:
 //   slide chute                     #   lever NODE, slide NODE or carry NODE SECONDS (one a
 //   carry drop 1.5                  #   model; KxTakeover.h tells the events they raise)
+//   body 5                          # a heavy thing: a dynamic body of that mass while its
+//                                   #   space runs and it hangs on nothing (KxStepDynamics)
 //
 // A node's parent is "-" (the actor) or a node defined above. A model has at most
 // KxModel::kMaxNodes nodes, nested at most KxModel::kMaxNodeDepth deep (a node on the actor
@@ -75,6 +77,8 @@ struct KxModel {
     // Its nodes make a cutting edge ("Blade" to "BladeTip"): its actors cut ropes.
     bool cutter = false;
     KxModelTakeover takeover;
+    // More than 0: its actors are dynamic bodies of this mass while their space runs.
+    float bodyMass = 0.0f;
 
     // Null for a name the model lacks.
     const KxSkillInfo* FindSkill(const char* name) const;

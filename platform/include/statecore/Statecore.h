@@ -13,6 +13,11 @@
 //   Kind 2 runs the action only.
 // - getEvent() answers the triggering event throughout a firing.
 // - History is shallow: a composite's slot gets its active sub-state when it is left.
+// - Whether a delivery is traced is settled when it starts: sinks are installed between
+//   deliveries, never by node code.
+// - A machine built by the frame kit has a delivery plan per state (PlanDelivery): the
+//   order above worked out once; the untraced delivery to a behaviour of one machine reads
+//   it instead of walking the parents, with the same result.
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +61,14 @@ public:
         int code;
         int transition;  // index into trans
     };
+    // The transitions offered for one code while a state is active: offers[start] on, count of them.
+    struct OfferSlot {
+        int code;
+        std::uint16_t start;
+        std::uint16_t count;  // 0: an empty slot, which ends a probe
+        // The first transition has no guard and is internal: its action is the whole delivery.
+        bool actionOnly;
+    };
     struct Structure {
         KxParent* parent = nullptr;
         KxTransition* const* trans = nullptr;
@@ -66,21 +79,39 @@ public:
         bool entryCode = true;  // false: runEntryCode does nothing, the engine need not call it
         bool exitCode = true;   // the same for runExitCode
         std::uint64_t codeMask = ~0ull;  // CodeBit of every code its transitions take
+        // A state's delivery plan (KxHFSM::PlanDelivery): for each code, every transition
+        // offered while it is the active state, in offer order, so that delivery walks no
+        // parents. Codes below kDirectCodes are found by index, the others by hashing. Null
+        // offers: the engine walks up the parents.
+        const OfferSlot* offerDirect = nullptr;  // by code, below offerDirectCount
+        unsigned offerDirectCount = 0;
+        std::uint64_t offerMask = 0;  // CodeBit of every code in offerSlots
+        const OfferSlot* offerSlots = nullptr;  // open addressing on CodeSlot, a power of two of them
+        unsigned offerSlotMask = 0;
+        KxTransition* const* offers = nullptr;
     };
-    // The bit that stands for a code in a Structure's codeMask.
-    static constexpr std::uint64_t CodeBit(int code) {
+    // The framework's own codes lie below this; the others (commands, notices) are sparse.
+    static constexpr int kDirectCodes = 128;
+    // The bit that stands for a code in a Structure's codeMask and offerMask.
+    static constexpr unsigned CodeSlot(int code) {
         const unsigned c = static_cast<unsigned>(code);
-        return std::uint64_t{1} << ((c ^ (c >> 6)) & 63u);
+        return (c ^ (c >> 6)) & 63u;
     }
+    static constexpr std::uint64_t CodeBit(int code) { return std::uint64_t{1} << CodeSlot(code); }
     void PublishStructure(const Structure& s) {
         structure_ = s;
         published_ = true;
     }
     const Structure* GetStructure() const { return published_ ? &structure_ : nullptr; }
+    // The published structure when it carries a delivery plan (KxHFSM::PlanDelivery).
+    const Structure* GetPlanned() const { return structure_.offers ? &structure_ : nullptr; }
 
 private:
+    friend class KxHFSM;
+    struct Plan;
     Structure structure_;
     bool published_ = false;
+    Plan* plan_ = nullptr;  // owned: the storage of a state's delivery plan
 };
 
 class KxState : public KxParent {
@@ -139,8 +170,17 @@ private:
     bool tablePublished_ = false;
     // Where the firing's exits stop; worked out on the first firing (the layout is fixed).
     KxParent* plannedTop_ = nullptr;
-    // Source and target are plain states of one composite: one exit, the action, one entry.
-    bool siblingLeaves_ = false;
+    // How an untraced firing runs once KxHFSM::PlanDelivery has worked it out: the action
+    // alone; or the exits up to plannedTop_, the action and the entries down path_ to a
+    // plain target state; Sibling is a Path whose exits, from the source itself, are the
+    // source's alone and whose path is the target alone. Walk: fireIn works it out each time.
+    enum class Shape : std::uint8_t { Walk, Internal, Path, Sibling };
+    static constexpr int kMaxPath = 4;
+    Shape shape_ = Shape::Walk;
+    std::uint8_t pathCount_ = 0;
+    std::uint8_t pathEntryCode_ = 0;  // bit i: path_[i] has entry code
+    bool sourceExitCode_ = true;      // Sibling: the source has exit code
+    KxState* path_[kMaxPath] = {};
 };
 
 class KxPort : public KxParent {
@@ -215,12 +255,14 @@ public:
     // Where a machine keeps this behaviour's record, so that finding it costs the same in a
     // level of ten actors or ten thousand; the machine's record map stays the owner.
     void* GetRecordHint(const KxHFSM* machine) const {
+        if (machine == firstMachine_) return firstRecord_;  // most behaviours have one machine
         for (const Slot& s : slots_)
             if (s.machine == machine) return s.record;
         return nullptr;
     }
     void SetRecordHint(const KxHFSM* machine, void* record) {
         if (Slot* s = slotFor(machine)) s->record = record;
+        if (machine && machine == firstMachine_) firstRecord_ = record;
     }
 
     // Behaviour objects alive in the process, for leak checks.
@@ -238,12 +280,17 @@ private:
         void* record;      // the machine's record for this behaviour, or null
     };
     Slot* slotFor(const KxHFSM* machine);
+    void deliverToAll(KxEvent* e);
 
     std::vector<Slot> slots_;
     KxActor* actor_ = nullptr;
     KxEvent* event_ = nullptr;
     bool started_ = false;
     bool stopped_ = false;
+    Slot* solo_ = nullptr;  // the only slot, once started and until stopped
+    // The first slot's machine and record, kept beside the slots for GetRecordHint.
+    const KxHFSM* firstMachine_ = nullptr;
+    void* firstRecord_ = nullptr;
 };
 
 class KxHFSM : public KxParent {
@@ -278,8 +325,35 @@ public:
     // Runs a composite's default descent (history, else initial). Called by KxState::enter.
     void descend(KxBehavior* b, KxState* composite);
 
+    // --- framework side ---
+    // Works out, once the layout is final and every node of it has published its structure
+    // and table, a state's delivery plan (every transition offered for each code while it is
+    // the active state, in offer order) and the firing plan of each of those transitions, so
+    // that delivery walks no parents. A state whose chain has a node that publishes nothing
+    // keeps the walk. Other nodes are left alone.
+    void PlanDelivery(KxParent* node);
+    // The plan's entry for a code in a planned state's structure; null when nothing is offered.
+    static const KxParent::OfferSlot* PlannedOffer(const KxParent::Structure& st, int code) {
+        if (static_cast<unsigned>(code) < st.offerDirectCount) {
+            const KxParent::OfferSlot& o = st.offerDirect[code];
+            return o.count ? &o : nullptr;
+        }
+        if (!(st.offerMask & KxParent::CodeBit(code))) return nullptr;
+        for (unsigned i = KxParent::CodeSlot(code) & st.offerSlotMask;; i = (i + 1) & st.offerSlotMask) {
+            const KxParent::OfferSlot& o = st.offerSlots[i];
+            if (!o.count) return nullptr;
+            if (o.code == code) return &o;
+        }
+    }
+
 private:
     friend class KxBehavior;
+    void planFiring(KxTransition* t);
+    static void offerPlanned(KxBehavior* b, KxBehavior::Slot& slot, KxEvent* e, KxTransition* const* offers,
+                             int count, int code);
+    static void runPlannedAction(KxBehavior* b, KxEvent* e, KxTransition* t);
+    void fireUntraced(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
+    void firePath(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
     bool deliverIn(KxBehavior* b, KxBehavior::Slot& slot, int code);
     bool offer(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
     bool offerMatched(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
