@@ -1,14 +1,21 @@
 // What the platform keeps of what is gone: a source attached to an actor, the sounds of a
-// layout loaded again. Both once piled up for as long as the process ran, one copy per actor
-// or per load (found by the behaviour fuzzer, tests/fuzz/behaviour_fuzz.cpp).
+// layout loaded again, the input routes of actors that are gone. Each once piled up for as
+// long as the process ran, one copy per actor or per load (found by the behaviour fuzzer,
+// tests/fuzz/behaviour_fuzz.cpp; the routes also made every new route slower to set). And a
+// machine's records when one of them holds the last reference to another actor of the
+// machine (found by the fuzzer too: a record left behind, another freed twice).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "Harness.h"
+#include "frame/Frame.h"
 #include "ni/NiA3dSound.h"
 #include "stagecore/KxActor.h"
+#include "stagecore/KxInput.h"
 #include "stagecore/KxSound.h"
 #include "stagecore/KxUI.h"
 
@@ -39,6 +46,80 @@ TEST(SoundAttachments, AnotherActorsStayWhenOneGoes) {
     const unsigned held = kept->GetRefCount();
     Sound_DetachAll(stays);
     EXPECT_LT(kept->GetRefCount(), held);  // the attachment was still there to let go of
+}
+
+TEST(InputRoutes, ThoseOfActorsThatAreGoneDoNotPileUp) {
+    KxMouse::Reset();
+    KxKeyboard::Reset();
+    for (int i = 0; i < 10; ++i) {
+        NiPointer<KxActor> gone = new KxActor("TEST", "gone");
+        KxMouse::SetMoveRoute(gone, 10);
+        KxMouse::SetButtonRoute(1, gone, 10);
+        KxKeyboard::SetKeyRoute(0, gone, 10);
+    }
+    NiPointer<KxActor> stays = new KxActor("TEST", "stays");
+    KxMouse::SetMoveRoute(stays, 10);
+    KxMouse::SetButtonRoute(1, stays, 10);
+    KxKeyboard::SetKeyRoute(0, stays, 10);
+    EXPECT_EQ(KxMouse::RouteCount(), 2u);
+    EXPECT_EQ(KxKeyboard::RouteCount(), 1u);
+    EXPECT_EQ(KxKeyboard::RouteFor('A'), stays.get());
+    // A removed actor that still lives keeps its routes: they take nothing while it is removed.
+    NiPointer<KxActor> removed = new KxActor("TEST", "removed");
+    KxKeyboard::SetKeyRoute('B', removed, 20);
+    removed->RemoveBehaviors();
+    KxKeyboard::SetKeyRoute('C', stays, 10);
+    EXPECT_EQ(KxKeyboard::RouteCount(), 3u);
+    EXPECT_EQ(KxKeyboard::RouteFor('B'), stays.get());
+    KxMouse::Reset();
+    KxKeyboard::Reset();
+}
+
+// A machine whose record may hold another actor: the last reference to it, as a unit's record
+// holds a rider or a rope.
+struct HoldingRecord {
+    NiPointer<KxActor> held;
+};
+// clang-format off
+const frame::Layout<HoldingRecord> kHoldingLayout{
+    "HoldingMachine",
+    "Idle",
+    {frame::Rows<HoldingRecord>::state("Idle", frame::Top)},
+    {},
+};
+// clang-format on
+class HoldingMachine final : public frame::Machine<HoldingRecord> {
+public:
+    HoldingMachine() : Machine(kHoldingLayout) {}
+};
+class HoldingBehavior final : public frame::Behavior<HoldingMachine> {
+public:
+    HoldingBehavior() : Behavior("holding") {}
+};
+
+HoldingRecord* recordOf(KxActor* a) {
+    KxBehavior* b = a->GetBehavior(0);
+    return static_cast<HoldingMachine*>(b->GetMachine(0))->lookupRecord(b);
+}
+
+TEST(MachineRecords, ARecordThatFreesAnotherActorOfItsMachineLeavesTheOtherRecordsWhole) {
+    const long before = KxHFSM::LiveRecordCount();
+    std::vector<NiPointer<KxActor>> actors;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        NiPointer<KxActor> a = new KxActor("TEST", name);
+        a->AddBehavior(new HoldingBehavior());
+        a->StartBehaviors();
+        actors.push_back(a);
+    }
+    ASSERT_EQ(KxHFSM::LiveRecordCount(), before + 5);
+    // In the machine's order: the keeper's record comes after the held actor's and before others.
+    std::sort(actors.begin(), actors.end(), [](KxActor* x, KxActor* y) { return x->GetBehavior(0) < y->GetBehavior(0); });
+    recordOf(actors[2])->held = actors[0];
+    actors.erase(actors.begin());  // the keeper's record holds the only reference now
+    actors.erase(actors.begin() + 1);  // the keeper goes, and the held actor with its record
+    EXPECT_EQ(KxHFSM::LiveRecordCount(), before + 3);
+    actors.clear();
+    EXPECT_EQ(KxHFSM::LiveRecordCount(), before);
 }
 
 class LayoutSounds : public ::testing::Test {
