@@ -21,6 +21,8 @@
 //   KX_FUZZ_PLUGIN=R4401 build/fuzz/behaviour_fuzz -runs=100000 CORPUS   # one plug-in only
 //   build/fuzz/behaviour_fuzz CRASH_FILE   # replays one input (with the same KX_FUZZ_PLUGIN)
 //   KX_FUZZ_UNLOAD_EVERY=1 build/fuzz/behaviour_fuzz CRASH_FILE   # replays a failed unload
+//   KX_FUZZ_TRACE=1 build/fuzz/behaviour_fuzz CRASH_FILE   # every input traced: names the
+//                                                          # machine of a record left behind
 //
 // KX_FUZZ_PLUGIN names a plug-in by its file ("R4401" or "R4401.so") or by its behaviour.
 // At exit the fuzzer prints how many sequences each plug-in played:
@@ -75,20 +77,28 @@ std::vector<int> g_codes;          // the event table
 // Every so many sequences the plug-ins are unloaded (in a child): a fork costs as much as
 // a couple of hundred sequences, so the count is the process's, not the input's choice.
 long g_unloadEvery = 200, g_sinceUnload = 0;
+bool g_traceAll = false;  // KX_FUZZ_TRACE=1: every input with the trace sink (a replay's diagnosis)
 
 [[noreturn]] void fault(const char* what, const std::string& detail) {
     std::fprintf(stderr, "behaviour_fuzz: %s: %s\n", what, detail.c_str());
     std::abort();
 }
 
-// Counts the records the machines make and free, as the trace tells them.
+// Counts the records the machines make and free, as the trace tells them, by machine.
 class RecordCount : public KxTraceSink {
 public:
     void Record(const KxTraceRecord& r) override {
-        if (r.kind == KxTraceKind::RecordAdded) ++live;
-        else if (r.kind == KxTraceKind::RecordRemoved) --live;
+        if (r.kind == KxTraceKind::RecordAdded) ++live[r.machine ? r.machine : "?"];
+        else if (r.kind == KxTraceKind::RecordRemoved) --live[r.machine ? r.machine : "?"];
     }
-    long live = 0;
+    // The machines with records left, or empty.
+    std::string Left() const {
+        std::string out;
+        for (const auto& [machine, n] : live)
+            if (n != 0) out += " " + machine + " " + std::to_string(n);
+        return out;
+    }
+    std::map<std::string, long> live;
 };
 
 std::vector<int> readEventTable(const std::string& path) {
@@ -137,6 +147,7 @@ void setUp() {
         if (pin.empty() || p.library == pin || p.behaviour == pin) g_playing.push_back(&p);
     if (g_playing.empty()) fault("KX_FUZZ_PLUGIN names no loaded plug-in", pin);
     if (const char* every = std::getenv("KX_FUZZ_UNLOAD_EVERY")) g_unloadEvery = std::atol(every);
+    g_traceAll = std::getenv("KX_FUZZ_TRACE") && std::string(std::getenv("KX_FUZZ_TRACE")) == "1";
     std::atexit(printCounts);
 }
 
@@ -327,7 +338,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     Plugin& p = *g_playing[in.ConsumeIntegralInRange<std::size_t>(0, g_playing.size() - 1)];
-    const bool traced = in.ConsumeIntegralInRange(0, 7) == 0;
+    const bool traced = in.ConsumeIntegralInRange(0, 7) == 0 || g_traceAll;
     KxEventManager::ResetCounts();
     const long records = KxHFSM::LiveRecordCount(), behaviours = KxBehavior::LiveCount(), events = KxEvent::LiveCount();
     RecordCount traceCount;
@@ -337,8 +348,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++p.sequences;
     if (KxEventManager::DroppedCount() != 0)
         fault("events were dropped", std::to_string(KxEventManager::DroppedCount()));
-    if (KxHFSM::LiveRecordCount() != records || traceCount.live != 0)
-        fault("records were left behind", std::to_string(KxHFSM::LiveRecordCount() - records));
+    if (KxHFSM::LiveRecordCount() != records || !traceCount.Left().empty())
+        fault("records were left behind", std::to_string(KxHFSM::LiveRecordCount() - records) +
+                                              (traced ? " (by machine:" + traceCount.Left() + ")" : " (KX_FUZZ_TRACE=1 names the machines)"));
     if (KxBehavior::LiveCount() != behaviours)
         fault("behaviours were left behind", std::to_string(KxBehavior::LiveCount() - behaviours));
     if (KxEvent::LiveCount() != events) fault("events were left behind", std::to_string(KxEvent::LiveCount() - events));
