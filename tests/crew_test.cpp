@@ -525,6 +525,24 @@ INSTANTIATE_TEST_SUITE_P(Table, MainPaths, ::testing::ValuesIn(kMainPaths),
 
 
 
+// A node an event named can leave its actor while the actor stays, and nothing else may hold
+// it then; the record holds it, so that the removal of an actor later reads it whole, and lets
+// it go.
+TEST_F(CrewMain, ACaptorsNodeThatLeavesItsActorIsHeldUntilAnActorGoes) {
+    KxActor* guard = actor("guard");
+    go(*this);
+    capture(*this);
+    ASSERT_TRUE(inState(crew_, "CapturedByGuardState"));
+    plain(kx::EV_RESET);  // the crew member rests again; its record still names the hand
+    NiAVObject* hand = guard->GetObjectByName("hand");
+    ASSERT_TRUE(hand);
+    ASSERT_EQ(recordOf(crew_)->captorNode, hand);
+    guard->DetachChild(hand);  // the guard's own reference goes
+    space()->DelActor(actor("plunger"));
+    KxEventManager::Drain();
+    EXPECT_EQ(recordOf(crew_)->captorNode, nullptr);
+}
+
 // Which ride a unit's type code leads to: exact codes, then the Mk0048 without regard to case;
 // any other unit is left at once for what the crew member wanted last (here: the rest).
 TEST_F(CrewMain, BoardingRidesByTheUnitsTypeCode) {

@@ -385,6 +385,38 @@ TEST_F(FlowActor, SetUpMakesTheToolsAndTeardownFreesThem) {
     actor_ = nullptr;
 }
 
+// A game-flow actor removed without its 23 leaves its game set up; the next one's set-up
+// tears that game down first rather than loading a second interface and music over it.
+TEST_F(FlowActor, ASetUpAfterAFlowActorRemovedWithoutEndingStartsClean) {
+    start();
+    const int sources = KxStreamingAudioManager::GetNumSources();
+    ASSERT_GT(sources, 0);  // the layout's sounds and the music
+    NiPointer<KxSpace> firstSpace = currentSpace;
+    game_->Space()->DelActor(actor_);
+    actor_ = nullptr;
+    KxEventManager::Drain();
+    struct Skips : KxTraceSink {
+        void Record(const KxTraceRecord& r) override {
+            if (r.kind == KxTraceKind::Message && r.text && std::strstr(r.text, "skipped")) ++count;
+        }
+        int count = 0;
+    } skips;
+    KxTraceSink* previous = kxtrace::SetSink(&skips);
+    actor_ = new KxActor("TESTIDLE", "flow2");
+    actor_->AddBehavior(new GameFlowBehavior());
+    game_->Space()->InsertActor(actor_);
+    KxEventManager::Drain();
+    kxtrace::SetSink(previous);
+    EXPECT_EQ(skips.count, 0);  // no button or group of the layout was found taken
+    EXPECT_EQ(KxStreamingAudioManager::GetNumSources(), sources);
+    EXPECT_TRUE(messageWindow && mousePick && controlPanel && selectionManager);
+    EXPECT_TRUE(currentSpace && currentSpace != firstSpace);
+    KxEventManager::SendEvent(actor_, new KxEvent(23));
+    KxEventManager::Drain();
+    EXPECT_EQ(KxStreamingAudioManager::GetNumSources(), 0);
+    actor_ = nullptr;
+}
+
 // ---------------------------------------------------------------- missions and progress
 
 TEST(Missions, CodesParseOnlyAsMAndFourDigits) {

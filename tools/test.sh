@@ -30,12 +30,15 @@ if ! build/fuzz/data_fuzz -max_total_time=60 -runs=5000000 -timeout=10 -rss_limi
 fi
 grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/fuzz.log || true
 echo "== fuzz: the behaviour plug-ins under hostile event sequences for 60 s"
+# Every plug-in in turn; tools/fuzz_campaign.sh plays each one alone for 10^5 sequences.
+# The plain power schedule: the entropic one spends a third of the time on bookkeeping here.
 rm -rf build/fuzz/behaviour_corpus
 mkdir -p build/fuzz/behaviour_corpus
-if ! build/fuzz/behaviour_fuzz -max_total_time=60 -max_len=512 -len_control=0 -timeout=20 -rss_limit_mb=4096 \
+if ! build/fuzz/behaviour_fuzz -max_total_time=60 -max_len=512 -len_control=0 -entropic=0 -timeout=20 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/ build/fuzz/behaviour_corpus >build/fuzz/behaviour_fuzz.log 2>&1; then
   tail -n 60 build/fuzz/behaviour_fuzz.log
   echo "fuzz: the behaviour fuzzer failed; the reproducer is in build/fuzz/artifacts/ (replay: build/fuzz/behaviour_fuzz FILE)" >&2
   exit 1
 fi
 grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/behaviour_fuzz.log || true
+awk '/^behaviour_fuzz: sequences/ { n++; total += $4 } END { printf "sequences: %d over %d plug-ins\n", total, n }' build/fuzz/behaviour_fuzz.log

@@ -237,11 +237,14 @@ public:
         build();
     }
     ~Machine() override {
-        for (auto& [b, r] : records_) {
+        // A record's members may hold the last reference to another actor of this machine,
+        // whose removal comes back here: the map is emptied before a record is freed.
+        std::vector<Entry> records;
+        records.swap(records_);
+        for (auto& [b, r] : records) {
             delete r;
             NoteRecord(this, b, false);
         }
-        records_.clear();
         // Nodes go in reverse order of construction.
         while (!nodes_.empty()) nodes_.pop_back();
     }
@@ -289,8 +292,11 @@ public:
         auto it = find(b);
         if (it == records_.end()) return;
         b->SetRecordHint(this, nullptr);
-        delete it->second;
+        // Out of the map before it is freed: freeing it may remove another actor of this
+        // machine, whose own removeRecord changes the map under an iterator held here.
+        R* r = it->second;
         records_.erase(it);
+        delete r;
         NoteRecord(this, b, false);
     }
 

@@ -80,6 +80,7 @@ KxActor::~KxActor() {
         if (child->attachedTo == this) child->attachedTo = nullptr;
         if (child->seat_ == this) child->seat_ = nullptr;
     }
+    kxinternal::ForgetSoundsOf(serial_);
     kxinternal::UnregisterActor(serial_);
 }
 

@@ -34,6 +34,9 @@ KxActor* live(std::uint64_t serial) {
 
 void setRoute(std::vector<Route>& list, int key, KxActor* actor, int priority) {
     if (!actor) return;
+    // A route of an actor that is gone can never be taken again: it goes, so that the list
+    // does not grow with every actor that ever set one.
+    std::erase_if(list, [](const Route& r) { return !KxActorManager::FindBySerial(r.serial); });
     const std::uint64_t serial = actor->GetSerial();
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->key == key && it->serial == serial) {
@@ -136,6 +139,10 @@ void KxMouse::DoubleClick(int mask) {
     send(mouseRoute(routes().doubleClicks, mask), new KxEvent(code));
 }
 
+std::size_t KxMouse::RouteCount() {
+    return routes().moves.size() + routes().buttons.size() + routes().doubleClicks.size();
+}
+
 void KxMouse::Reset() {
     routes().moves.clear();
     routes().buttons.clear();
@@ -168,6 +175,8 @@ KxActor* KxKeyboard::RouteFor(int key) {
 }
 void KxKeyboard::Press(int key) { send(RouteFor(key), new KxKeyEvent(1, key)); }
 void KxKeyboard::Release(int key) { send(RouteFor(key), new KxKeyEvent(3, key)); }
+std::size_t KxKeyboard::RouteCount() { return routes().keys.size(); }
+
 void KxKeyboard::Reset() {
     routes().keys.clear();
     routes().ignoreAutoRepeat = true;

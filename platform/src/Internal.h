@@ -20,6 +20,8 @@ void QueueFor(KxActor* actor, KxEventRef e);
 void CountDropped(long n);
 // A removed actor leaves nothing queued for it: what was sent to it before its removal goes.
 void ForgetQueuedFor(std::uint64_t serial);
+// An actor that is gone holds no sound attachment: the sources attached to it go with it.
+void ForgetSoundsOf(std::uint64_t serial);
 // Queues e for actor (null: every actor) as the framework does, so the trace names no sender
 // even when a behaviour's call led to it. A null e is ignored.
 void SendAsFramework(KxActor* actor, KxEvent* e);

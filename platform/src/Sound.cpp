@@ -215,6 +215,13 @@ void Sound_DetachAll(KxActor* actor) {
     }
 }
 
+namespace kxinternal {
+void ForgetSoundsOf(std::uint64_t serial) {
+    auto range = state().attached.equal_range(serial);
+    state().attached.erase(range.first, range.second);
+}
+}  // namespace kxinternal
+
 void Sound_Deref(NiA3dSource* source) {
     if (!source) return;
     std::erase_if(state().attached, [source](const auto& entry) { return entry.second == source; });

@@ -96,6 +96,11 @@ bool readCoords(const kxdata::Line& line, std::size_t from, std::size_t count, f
     return true;
 }
 
+void releaseSound(NiA3dSource* sound) {
+    NiA3dSoundSystem::RemoveSource(sound);
+    KxStreamingAudioManager::RemoveSource(sound);
+}
+
 // One line of the layout; false with what was expected.
 bool applyLine(const kxdata::Line& line, KxUIButton*& lastButton, std::string& what) {
     Layout& l = layout();
@@ -116,6 +121,8 @@ bool applyLine(const kxdata::Line& line, KxUIButton*& lastButton, std::string& w
         NiPointer<NiA3dSource> s = KxStreamingAudioManager::AddSource(f[2].c_str(), 2.0f);
         if (!s) return what = "a sound file that exists instead of " + f[2], false;
         s->SetName(f[1].c_str());
+        // A sound named again replaces the first, which leaves the streaming manager with it.
+        if (NiPointer<NiA3dSource> old = find(l.sounds, f[1].c_str())) releaseSound(old);
         l.sounds.insert_or_assign(f[1], s);
         return true;
     }
@@ -514,10 +521,7 @@ bool KxUIManager::LoadUIFile(const char* name) {
 void KxUIManager::Shutdown() {
     Layout& l = layout();
     if (!l.buttons.empty() || !l.groups.empty() || !l.sounds.empty() || !m_Groups.empty()) noteUi("", "shutdown", "");
-    for (auto& [name, sound] : l.sounds) {
-        NiA3dSoundSystem::RemoveSource(sound);
-        KxStreamingAudioManager::RemoveSource(sound);
-    }
+    for (auto& [name, sound] : l.sounds) releaseSound(sound);
     l.sounds.clear();
     l.buttonByName.clear();
     l.groupByName.clear();

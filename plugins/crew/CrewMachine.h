@@ -93,7 +93,7 @@ struct CrewRecord {
     std::string trapSurface;
     KxState* stateHistoryCaptured = nullptr;
     KxActor* captor = nullptr;
-    NiAVObject* captorNode = nullptr;
+    NiPointer<NiAVObject> captorNode;
     Skill guardSkill, sentrySkill, radiationWorkerSkill, overallWorkerSkill, onHandcartSkill, handcartWorkerSkill,
         followerSkill, sharkSkill;
     KxDynBody* dynBody = nullptr;
@@ -107,7 +107,7 @@ struct CrewRecord {
     Skill hopSkill;
     NiPoint3 hopStart;
     KxActor* ladderActor = nullptr;
-    NiAVObject* ladderNode = nullptr;
+    NiPointer<NiAVObject> ladderNode;
     KxState* stateHistoryLadder = nullptr;
     Skill landingBadSkill;
     Skill landingBadSeatedSkill;
@@ -129,7 +129,7 @@ struct CrewRecord {
     Skill offSlideSkill;
     KxActor* slider = nullptr;
     KxActor* stairsActor = nullptr;
-    NiAVObject* stairsNode = nullptr;
+    NiPointer<NiAVObject> stairsNode;
     KxState* stateHistoryStairs = nullptr;
     int stairsSteps = 0;
     int stairsStepCount = 0;
@@ -159,7 +159,7 @@ struct CrewRecord {
     float w7186Timer = 0.0f, w7186Delay = 0.0f;
     bool w7186Waiting = false;
     Skill w7201Activated, w7201Rest;
-    NiAVObject* carrierNode = nullptr;
+    NiPointer<NiAVObject> carrierNode;
     float carryTime = 0.0f;
     float carryDuration = 0.0f;
     int zapTicks = 0;

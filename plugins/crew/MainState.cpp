@@ -127,8 +127,10 @@ void removalAction(R& r, B* b) {
     r.groundPick.reset();
 }
 
-// The record's pointers to other actors and their nodes are not counted: an actor that goes
-// is forgotten wherever the record names it, so that nothing is sent to it or read from it.
+// The record's pointers to other actors are not counted: an actor that goes is forgotten
+// wherever the record names it, so that nothing is sent to it or read from it. The nodes an
+// event named are counted, since a node can leave its actor while the actor stays; a node of
+// the actor that goes, and one that has left the scene, is let go of then.
 void forgetRemoved(R& r, B* b) {
     const auto* e = eventAs<KxActorNoticeEvent>(b);
     KxActor* gone = e ? e->GetActor() : nullptr;
@@ -136,8 +138,8 @@ void forgetRemoved(R& r, B* b) {
     for (KxActor** a : {&r.levitator, &r.fallFromActor, &r.captor, &r.ridden, &r.lever, &r.ladderActor, &r.slider,
                         &r.stairsActor})
         if (*a == gone) *a = nullptr;
-    for (NiAVObject** n : {&r.captorNode, &r.ladderNode, &r.stairsNode, &r.carrierNode})
-        if (isWithin(*n, gone)) *n = nullptr;
+    for (NiPointer<NiAVObject>* n : {&r.captorNode, &r.ladderNode, &r.stairsNode, &r.carrierNode})
+        if (*n && (!(*n)->GetParent() || isWithin(*n, gone))) *n = nullptr;
     for (ActorList* list : {&r.bumpedActors, &r.turnSenders}) std::erase(*list, gone);
 }
 

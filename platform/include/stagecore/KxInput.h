@@ -7,6 +7,8 @@
 // Mouse buttons are masks: 1 left, 2 middle, 4 right. Events: 7 and 8 (left down, up),
 // 12 and 13 (right down, up), 6 and 11 (left, right double click), 9 (move). Keys are
 // virtual-key codes; events 1 (down) and 3 (up) are KxKeyEvent with the code.
+#include <cstddef>
+
 class KxActor;
 
 class KxMouse {
@@ -40,6 +42,8 @@ public:
     static void DoubleClick(int mask);
     // Forgets every route and puts the pointer in the middle.
     static void Reset();
+    // Routes held, of every kind, for leak checks.
+    static std::size_t RouteCount();
 };
 
 class KxKeyboard {
@@ -58,6 +62,8 @@ public:
     static void Press(int key);
     static void Release(int key);
     static void Reset();
+    // Routes held, for leak checks.
+    static std::size_t RouteCount();
     // The actor the key would go to now; null when none.
     static KxActor* RouteFor(int key);
 };

@@ -356,10 +356,56 @@ const frame::Layout<GameFlowRecord> kGameFlowLayout{
 
 GameFlowMachine::GameFlowMachine() : Machine(kGameFlowLayout) {}
 
+namespace {
+// Set while a game is set up and not yet torn down: a game-flow actor removed without its
+// 23 leaves its game set up, and the next one's set-up tears that down first.
+bool gameSetUp = false;
+
+// What a game holds beyond its actor's record, routes and crew buttons.
+void releaseGame() {
+    delete mousePick;
+    mousePick = nullptr;
+    delete controlPanel;
+    controlPanel = nullptr;
+    delete toolBox;
+    toolBox = nullptr;
+    delete debugWindow;
+    debugWindow = nullptr;
+    delete messageWindow;
+    messageWindow = nullptr;
+    delete selectionManager;
+    selectionManager = nullptr;
+    releaseTrainingHelper();
+    releaseMusic();
+    releaseVoice();
+    releaseRenderModes();
+    // A game ended in the demo loop or the credits leaves no card or page on the screen.
+    demoTitleCard.stop(true);
+    ReleaseCreditsPage();
+    releaseConnectionTool();
+    // What the space loading holds and the default lights go too, so that a finished game
+    // leaves nothing behind while the plug-in stays loaded.
+    releaseSpaceLoading();
+    releaseDefaultLights();
+    currentSpace = nullptr;
+    KxUIManager::UIEventRcvr = nullptr;
+    KxUIManager::Shutdown();
+    gameSetUp = false;
+}
+}  // namespace
+
 // The set-up of the game: settings, interface, input routes, the space "MainSpace" and the
 // tools every state uses. History slots are already clear (the frame clears them first).
 void setUpGame(GameFlowRecord& r, KxBehavior* b) {
     KxActor* actor = b->getActor();
+    // An earlier game-flow actor that went without ending left its game: interface, music,
+    // lights and windows; loading a second over it would pile up its sounds and skip every
+    // button as taken.
+    if (gameSetUp) {
+        clearCrewButtons();
+        releaseGame();
+    }
+    gameSetUp = true;
     puzzleEditorEnabled = false;
     KxInfo::Get(ConfigState, "PuzzleEditor", puzzleEditorEnabled);
     hintsEnabled = true;
@@ -442,33 +488,7 @@ void shutdownGame(GameFlowRecord& r, KxBehavior* b) {
     KxKeyboard::RemoveKeyRoute(0, b->getActor());
     clearCrewButtons();
     r.unitMenu.reset();
-    delete mousePick;
-    mousePick = nullptr;
-    delete controlPanel;
-    controlPanel = nullptr;
-    delete toolBox;
-    toolBox = nullptr;
-    delete debugWindow;
-    debugWindow = nullptr;
-    delete messageWindow;
-    messageWindow = nullptr;
-    delete selectionManager;
-    selectionManager = nullptr;
-    releaseTrainingHelper();
-    releaseMusic();
-    releaseVoice();
-    releaseRenderModes();
-    // A game ended in the demo loop or the credits leaves no card or page on the screen.
-    demoTitleCard.stop(true);
-    ReleaseCreditsPage();
-    releaseConnectionTool();
-    // What the space loading holds and the default lights go too, so that a finished game
-    // leaves nothing behind while the plug-in stays loaded.
-    releaseSpaceLoading();
-    releaseDefaultLights();
-    currentSpace = nullptr;
-    KxUIManager::UIEventRcvr = nullptr;
-    KxUIManager::Shutdown();
+    releaseGame();
 }
 
 }  // namespace gameflow
