@@ -2,7 +2,8 @@
 // actors is read and built into a space (the file read, each actor made from its model, half
 // of them carried by the one before, then the space's update and the queue drained). After
 // the cases it checks that ten times the actors cost at most eleven times the time, and that
-// 100,000 actors load in under two seconds. Each size is loaded once untimed first.
+// 100,000 actors load in under two seconds. Each size is loaded once untimed first, and every
+// load starts with the caches holding other data.
 //
 //   load_bench [benchmark flags]
 //   load_bench --actors N      loads a level of N actors once and exits (for callgrind: the
@@ -102,6 +103,16 @@ void settleHeap() {
     std::free(large);
 }
 
+// A game loads a level after other work has filled the caches, never straight after loading
+// the same level: each timed load starts with the caches holding something else (twice the
+// size of a large last-level cache), or a small level would be measured from the cache and a
+// large one from memory.
+void evictCaches() {
+    static std::vector<unsigned char> other(128u << 20);
+    for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<unsigned char>(other[i] + 1);
+    benchmark::DoNotOptimize(other.data());
+}
+
 void BM_LoadLevel(benchmark::State& state) {
     const long actors = state.range(0);
     KxModelLibrary::SetDirectory(std::string(KX_DATA_DIR) + "/models");
@@ -115,6 +126,7 @@ void BM_LoadLevel(benchmark::State& state) {
         warm = nullptr;
         KxEventManager::Clear();
         settleHeap();
+        evictCaches();
     }
     for (auto _ : state) {
         NiPointer<KxSpace> space;
@@ -124,6 +136,7 @@ void BM_LoadLevel(benchmark::State& state) {
         space = nullptr;  // the actors go with the space
         KxEventManager::Clear();
         settleHeap();
+        evictCaches();
         state.ResumeTiming();
         if (!error.empty()) break;
     }

@@ -362,6 +362,34 @@ TEST_F(HostCliRoad, TheSameRunTwiceGivesTheSameBytes) {
     EXPECT_EQ(t.substr(0, 8), "18000000") << a.state;
 }
 
+// Without --detailed the machines read their delivery plans; with it they walk and report
+// every step. The plain trace is the detailed one without the steps, byte for byte.
+TEST_F(HostCliRoad, ThePlainTraceIsTheDetailedTraceWithoutTheSteps) {
+    const Result plain = road();
+    ASSERT_TRUE(plain.outcome.exited && plain.outcome.status == 0) << plain.outcome;
+    const Result detailed = road({"--detailed"});
+    ASSERT_TRUE(detailed.outcome.exited && detailed.outcome.status == 0) << detailed.outcome;
+    std::string withoutSteps;
+    int steps = 0;
+    std::istringstream in(detailed.trace);
+    for (std::string l; std::getline(in, l);) {
+        bool step = false;
+        for (const char* kind : {"offer", "guard", "enter", "exit"})
+            step = step || l.find(std::string(",\"kind\":\"") + kind + "\",") != std::string::npos;
+        if (step) {
+            ++steps;
+            continue;
+        }
+        withoutSteps += l + "\n";
+    }
+    EXPECT_GT(steps, 1000);
+    EXPECT_EQ(plain.trace.find("\"kind\":\"offer\""), std::string::npos);
+    EXPECT_NE(plain.trace.find("\"kind\":\"state\""), std::string::npos);
+    EXPECT_TRUE(withoutSteps == plain.trace) << "the traces differ beyond the steps";
+    EXPECT_EQ(plain.state, detailed.state);
+    EXPECT_TRUE(plain.beforeGo == detailed.beforeGo && plain.launch == detailed.launch) << "the pictures differ";
+}
+
 TEST_F(HostCliRoad, TheClockStartsWhereTheUserSays) {
     const Result given = road({"--clock", "1234500000"});
     ASSERT_TRUE(given.outcome.exited && given.outcome.status == 0) << given.outcome;

@@ -1,6 +1,7 @@
 // Played through the host: the crew member on the bike drives the belt, the laser it powers
 // fires at the spinner launcher's hidden fuse object, and the launcher burns its fuse and
-// launches the crew member seated on it, who lands on the floor.
+// launches the crew member seated on it, who lands on the floor; Stop puts it back on the
+// launcher and every unit where it stood.
 #include <string>
 
 #include "Play.h"
@@ -15,6 +16,8 @@ class PlayBeamFuse : public testing_support::PlayTest {};
 
 TEST_F(PlayBeamFuse, TheFiringBeamLightsTheLaunchersFuseAndItsRiderIsLaunched) {
     Play("play_beam_fuse.lvl", "play_beam_fuse.script");
+    Until(2.9f);
+    const std::vector<testing_support::Stood> stood = Standing({"rider", "launcher1", "presser", "bike1", "laser1", "belt1"});
     Until(7.5f);
     // The rider put on the seat by the level is taken aboard before Go.
     const auto boarded = Matching({"launcher1: send rider @65"});
@@ -56,6 +59,11 @@ TEST_F(PlayBeamFuse, TheFiringBeamLightsTheLaunchersFuseAndItsRiderIsLaunched) {
     EXPECT_EQ(rider->attachedTo, nullptr);
     EXPECT_LT(rider->GetWorldTranslate().x, -300.0f);
     EXPECT_NEAR(rider->GetWorldTranslate().z, 0.0f, 0.5f);
+    // Stop at 8.0 s puts everything back where and on what it stood before Go.
+    Until(8.5f);
+    EXPECT_NEAR(FirstTime({"flow: send @space @59"}), 8.0f, 0.05f) << "Stop";
+    ExpectPutBack(stood);
+    EXPECT_EQ(rider->GetSeat(), Actor("launcher1")) << "back on the launcher";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The crew member climbs as a player sees it: the villain's ladder up a ledge, then the
-// villain's stairs up to a higher one, running on at each top; Go from the panel only.
+// villain's stairs up to a higher one, running on at each top; Go from the panel, and Stop
+// puts it back at the foot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ TEST_F(ClimbPlay, UpTheLadderAndTheStairsAndOnAtTheTop) {
     Play("play_climb.lvl", "play_climb.script");
     Until(2.9f);
     ASSERT_TRUE(Actor("climber"));
+    const std::vector<testing_support::Stood> stood = Standing({"climber", "ladder", "stairs"});
     const NiPoint3 start = at("climber");
     EXPECT_NEAR(start.z, 0.0f, 1e-3f);
     // The ladder: from its foot over its top onto the ledge, 100 up.
@@ -47,6 +49,10 @@ TEST_F(ClimbPlay, UpTheLadderAndTheStairsAndOnAtTheTop) {
     // Six steps, each started when the one before ended.
     EXPECT_EQ(Matching({"climber: skill stepup", " end "}).size(), 6u);
     EXPECT_EQ(Matching({"climber: skill ladder_up end"}).size(), 1u);
+    // Stop at 13.5 s puts everything back where and on what it stood before Go.
+    Until(14.0f);
+    EXPECT_NEAR(FirstTime({"flow: send @space @59"}), 13.5f, 0.05f) << "Stop";
+    ExpectPutBack(stood);
 }
 
 // A block hangs over the ladder's top: its touch stops the climb, the stopped climb's 19
@@ -54,6 +60,8 @@ TEST_F(ClimbPlay, UpTheLadderAndTheStairsAndOnAtTheTop) {
 // and runs on.
 TEST_F(ClimbPlay, ATouchStopsTheClimbAndItRunsOn) {
     Play("play_climb_blocked.lvl", "play_climb_blocked.script");
+    Until(2.9f);
+    const std::vector<testing_support::Stood> stood = Standing({"climber", "ladder", "block"});
     Until(8.0f);
     ASSERT_TRUE(Actor("climber"));
     const std::vector<std::string> stopped = Matching({"climber: skill ladder_up stop 22"});
@@ -79,6 +87,10 @@ TEST_F(ClimbPlay, ATouchStopsTheClimbAndItRunsOn) {
     const NiPoint3 end = at("climber");
     EXPECT_NEAR(end.z, 0.0f, 1e-3f);
     EXPECT_GT(end.y, 50.0f);  // back the way it came, away from the block
+    // Stop at 8.5 s puts everything back where and on what it stood before Go.
+    Until(9.0f);
+    EXPECT_NEAR(FirstTime({"flow: send @space @59"}), 8.5f, 0.05f) << "Stop";
+    ExpectPutBack(stood);
 }
 
 }  // namespace
@@ -88,9 +100,15 @@ TEST_F(ClimbPlay, ATouchStopsTheClimbAndItRunsOn) {
 // at all: it never climbs and runs on.
 TEST_F(ClimbPlay, AnAslantRunnerIsNotToldToClimb) {
     Play("play_ladder_aslant.lvl", "play_ladder_aslant.script");
+    Until(2.9f);
+    const std::vector<testing_support::Stood> stood = Standing({"climber", "ladder"});
     Until(8.0f);
     EXPECT_FALSE(Matching({"send ladder @39"}).empty()) << "it ran through the ladder's sphere";
     EXPECT_TRUE(Matching({"ladder: send climber @15"}).empty());
     EXPECT_TRUE(Matching({"climber: enter Ladder"}).empty()) << "no climb";
     EXPECT_FALSE(Matching({"climber: enter RunningState"}).empty());
+    // Stop at 8.5 s puts everything back where and on what it stood before Go.
+    Until(9.0f);
+    EXPECT_NEAR(FirstTime({"flow: send @space @59"}), 8.5f, 0.05f) << "Stop";
+    ExpectPutBack(stood);
 }

@@ -1,6 +1,6 @@
 // Played: a crew member runs, on Go from the panel, into the pieces that take it over (a door
 // panel's lever, a slide, a carrier); the platform raises their events (40, 66, 86) from the
-// touch, and the crew member's life goes on from there.
+// touch, and the crew member's life goes on from there; Stop puts it back where it stood.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -97,6 +97,8 @@ TEST_F(PlayCrewPieces, ARunnerPullsTheDoorPanelsLeverAndThePanelOpensTheDoor) {
 // top and slides down it, drops off its low end onto the floor, lands well and runs on.
 TEST_F(PlayCrewPieces, ARunnerSlidesDownTheSlideDropsOffItsEndAndRunsOn) {
     Play("play_slide.lvl", "play_slide.script");
+    Until(2.9f);
+    const std::vector<testing_support::Stood> stood = Standing({"slider", "slide"});
     Until(3.0f);
     KxActor* slider = Actor("slider");
     KxActor* slide = Actor("slide");
@@ -142,6 +144,10 @@ TEST_F(PlayCrewPieces, ARunnerSlidesDownTheSlideDropsOffItsEndAndRunsOn) {
     EXPECT_NEAR(slider->GetWorldTranslate().z, 0.0f, 1.0f);
     EXPECT_LT(slider->GetWorldTranslate().y, -150.0f);
     expectNear(slider->GetWorldRotate() * -NiPoint3::UNIT_Y, -NiPoint3::UNIT_Y, 1e-3f, "running on along -Y");
+    // Stop at 9.5 s puts everything back where and on what it stood before Go.
+    Until(10.0f);
+    EXPECT_NEAR(FirstTime({"flow: send @space @59"}), 9.5f, 0.05f) << "Stop";
+    ExpectPutBack(stood);
 }
 
 // The carried one runs along -Y into the carrier's booth: the touch hands it the carrier (86,
@@ -149,6 +155,8 @@ TEST_F(PlayCrewPieces, ARunnerSlidesDownTheSlideDropsOffItsEndAndRunsOn) {
 // booth facing along the node's +Y (the world's -Y) and runs on.
 TEST_F(PlayCrewPieces, ARunnerIsCarriedThenPutAtTheDropNodeAndRunsOn) {
     Play("play_carry.lvl", "play_carry.script");
+    Until(2.9f);
+    const std::vector<testing_support::Stood> stood = Standing({"carried", "carrier"});
     KxActor* carried = nullptr;
     NiPoint3 heldAt, putAt, putFacing;
     bool held = false, put = false;
@@ -188,6 +196,10 @@ TEST_F(PlayCrewPieces, ARunnerIsCarriedThenPutAtTheDropNodeAndRunsOn) {
     expectNear(carried->GetWorldRotate() * -NiPoint3::UNIT_Y, -NiPoint3::UNIT_Y, 1e-3f, "running on");
     EXPECT_LT(carried->GetWorldTranslate().y, drop->GetWorldTranslate().y - 20.0f);
     EXPECT_NEAR(carried->GetWorldTranslate().z, 0.0f, 1e-3f);
+    // Stop at 8.0 s puts everything back where and on what it stood before Go.
+    Until(8.5f);
+    EXPECT_NEAR(FirstTime({"flow: send @space @59"}), 8.0f, 0.05f) << "Stop";
+    ExpectPutBack(stood);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The road played as a person plays it, through the host with every real plug-in: the level
 // puts the rider on the eject seat, the script looks around, clicks and presses Go on the
-// panel. Nothing is sent by the test: every framework event comes from the platform.
+// panel; at the goal the reward menu's instant replay puts everything back. Nothing is sent
+// by the test: every framework event comes from the platform.
 #include <algorithm>
 #include <set>
 
@@ -30,6 +31,7 @@ TEST_F(Road, TheSeatTakesItsRiderAboardAndLaunchesItOntoTheStopTile) {
     EXPECT_EQ(rider->GetSeat(), seat) << "the level put it on the seat";
     EXPECT_EQ(Matching({"send seat1 @74"}).size(), 1u);
     EXPECT_EQ(Matching({"seat1: send rider @65"}).size(), 1u);
+    const std::vector<testing_support::Stood> stood = Standing({"rider", "presser", "seat1", "bike1", "belt1"});
     const float startZ = rider->GetWorldTranslate().z;
     Until(12.0f);
     EXPECT_EQ(Matching({"seat1: send rider @38"}).size(), 1u) << "launched";
@@ -42,6 +44,10 @@ TEST_F(Road, TheSeatTakesItsRiderAboardAndLaunchesItOntoTheStopTile) {
     EXPECT_NEAR(rider->GetWorldTranslate().y, goal.y, 30.0f);
     EXPECT_FALSE(Matching({"rider: enter LandingGoodState"}).empty());
     EXPECT_EQ(Matching({"goal1: send * @90"}).size(), 1u);
+    // The reward menu's instant replay stops the run: everything back, the rider on its seat
+    // (the replay's Go comes with the put-back: one update's run from where they stood).
+    ASSERT_TRUE(UntilStopped(22.5f)) << "the instant replay stopped the run";
+    ExpectPutBack(stood, 2.5f);
 }
 
 // Every input and every placement, seating, activity, contact, sphere and timer event of the
@@ -64,18 +70,19 @@ TEST_F(Road, ThePlatformRaisesTheFrameworksEventsOfTheRun) {
     EXPECT_EQ(Matching({"ui hide UnitMenu"}).size(), 1u);
 }
 
-// A level the host loads by itself, without the game flow, announces its units' attributes as
-// a space the game loads does: the plunger activator is armed and the door tagged at once, so
-// the run opens the door.
+// A level the host loads by itself, with no start level and no input, announces its units'
+// attributes as a space the game loads does: the plunger activator is armed and the door
+// tagged at once. (Its run from Go, with the game flow loading it, is PlayWorld's plunger case:
+// a level on its own has no panel to press.)
 TEST_F(Road, AHostLoadedLevelAnnouncesItsAttributes) {
-    Play("world_plungers.lvl", "world_plungers.script");
+    Play("world_plungers.lvl");
     const auto armed = Matching({"act1: enter FlashState"}), tagged = Matching({"door1: enter ReadyState"});
     ASSERT_FALSE(armed.empty());
     ASSERT_FALSE(tagged.empty());
     EXPECT_TRUE(armed.front().starts_with("0.00 ")) << "armed by its \"Activate\" at load: " << armed.front();
     EXPECT_TRUE(tagged.front().starts_with("0.00 ")) << "tagged by its \"Tagname\" at load: " << tagged.front();
-    Until(6.0f);
-    EXPECT_FALSE(Matching({"door1: enter OpenState"}).empty());
+    Until(3.0f);
+    EXPECT_TRUE(Matching({"door1: enter OpenState"}).empty()) << "nothing opens the door without a run";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The units played as a person plays them: a small level, Go from the panel, the real crew
-// members and partners through the host, and Stop putting everything back. Nothing is sent
+// members and partners through the host, and Stop putting everything back (the eject seat's
+// case first lays a belt and drags a crew member in the editor). Nothing is sent
 // by the test; each case reads the trace and the state just before Stop.
 #include <cmath>
 #include <string>
@@ -96,6 +97,20 @@ const Life kUnits[] = {
      {"walker: skill flip", "walker: enter LandingBadState"},
      nullptr,
      {"walker", "jumper", "teeter", "levitator", "tube"}},
+    // The player lays a belt from the bike to the eject seat its rider sits on, then drags a
+    // second crew member onto the seat: the belt that came re-entered the seat, which stayed
+    // closed, so the drop is refused and the rider stays the seat's. Go: the belt arms the
+    // seat, which launches its one rider; Stop seats it again and puts the other back.
+    {"AnOccupiedSeatTakesNoSecondRiderWhenItsBeltComes", "play_seat_belt.lvl", "play_seat_belt.script", 20.0f,
+     {"CN6901_1: send seat1 @29", "seat1: fire MainState>MainState @29 k1", "seat1: enter OffState",
+      "flow: send second @63", "flow: send @space @43", "second: enter RunningState", "seat1: enter ArmingState",
+      "seat1: send rider @38", "rider: enter FallingState", "rider: enter LandingGoodState"},
+     {"seat1: send second @65", "second: enter RideW7201State"},
+     [](LifeTest& t) {
+         EXPECT_EQ(t.At("rider")->GetSeat(), nullptr) << "launched";
+         onTheFloor(t, "rider");
+     },
+     {"rider", "second", "seat1", "presser", "bike1"}},
 };
 
 class PlayUnits : public LifeTest {};

@@ -1,6 +1,7 @@
 // A winch winds and its pull reaches a spinner barrel at the rope's far end, as a player
 // sees it: the crew member presses the spinner bike at Go from the panel, the bike's belt
-// runs the winch, and the winding draws the rope in.
+// runs the winch, and the winding draws the rope in. Stop lays the rope and puts every
+// unit back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,8 @@ class WinchPlay : public testing_support::PlayTest {};
 
 TEST_F(WinchPlay, TheWindingWinchsPullSpinsTheBarrel) {
     Play("play_winch.lvl", "play_winch.script");
+    Until(2.9f);
+    const std::vector<testing_support::Stood> stood = Standing({"presser", "bike1", "winch1", "barrel1", "rope1", "belt1"});
     Until(9.0f);
     ASSERT_TRUE(Actor("winch1") && Actor("barrel1"));
     // Go, the press, the belt: the winch lights up and winds.
@@ -35,6 +38,10 @@ TEST_F(WinchPlay, TheWindingWinchsPullSpinsTheBarrel) {
     ASSERT_TRUE(end);
     EXPECT_GE(end->GetTranslate().y, -12.0f);
     EXPECT_LE(end->GetTranslate().y, -8.0f);
+    // Stop at 9.5 s puts everything back where and on what it stood before Go.
+    Until(10.0f);
+    EXPECT_NEAR(FirstTime({"flow: send @space @59"}), 9.5f, 0.05f) << "Stop";
+    ExpectPutBack(stood);
 }
 
 }  // namespace
@@ -44,8 +51,14 @@ TEST_F(WinchPlay, TheWindingWinchsPullSpinsTheBarrel) {
 // turns it down and stays still, whatever the span's length.
 TEST_F(WinchPlay, APullAcrossTheBarrelsAxisLeavesItStill) {
     Play("play_winch_across.lvl", "play_winch_across.script");
+    Until(2.9f);
+    const std::vector<testing_support::Stood> stood = Standing({"presser", "bike1", "winch1", "barrel1", "rope1", "belt1"});
     Until(10.0f);
     EXPECT_FALSE(Matching({"winch1: enter PullingState"}).empty()) << "the winch winds";
     EXPECT_FALSE(Matching({"rope1: send barrel1 @37"}).empty()) << "its pull reaches the barrel";
     EXPECT_TRUE(Matching({"barrel1: enter RopePullState"}).empty()) << "and is turned down";
+    // Stop at 10.5 s puts everything back where and on what it stood before Go.
+    Until(11.0f);
+    EXPECT_NEAR(FirstTime({"flow: send @space @59"}), 10.5f, 0.05f) << "Stop";
+    ExpectPutBack(stood);
 }

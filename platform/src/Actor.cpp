@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -299,6 +300,7 @@ KxSkill* KxActor::AddSkill(const char* skill, int mode) {
     activity->startTime = space ? space->elapsedTime : 0.0f;
     activity->active_ = true;
     activities_.emplace_back(activity);
+    if (space) space->NoteAnimated(this);
     traceSkill(this, activity, "start");
     return activity;
 }
@@ -309,6 +311,7 @@ void KxActor::AddActivity(KxSkill* activity) {
         if (a == activity) return;
     activity->active_ = true;
     activities_.emplace_back(activity);
+    if (space) space->NoteAnimated(this);
     traceSkill(this, activity, "resume");
 }
 
@@ -373,11 +376,20 @@ float motionSeconds(const KxSkillInfo& info, float from, float step) {
 }
 }  // namespace
 
+namespace {
+// Every coordinate +0 (a -0 is not: it is written as the zero it becomes).
+bool plusZero(const NiPoint3& p) {
+    return std::bit_cast<std::uint32_t>(p.x) == 0 && std::bit_cast<std::uint32_t>(p.y) == 0 &&
+           std::bit_cast<std::uint32_t>(p.z) == 0;
+}
+}  // namespace
+
 void KxActor::AdvanceActivities(float dt, float /*elapsed*/) {
     // What the skills move this update is the actor's velocity and its motion; a body's step
     // sets the velocity later. An actor no skill moves has no motion.
-    worldVelocity = NiPoint3::ZERO;
-    motionVector = NiPoint3::ZERO;
+    // Written only when not zero already, so that a still actor's memory stays clean.
+    if (!plusZero(worldVelocity)) worldVelocity = NiPoint3::ZERO;
+    if (!plusZero(motionVector)) motionVector = NiPoint3::ZERO;
     if (activities_.empty() || removed_) return;
     std::vector<NiPointer<KxSkill>> ended;
     const std::vector<NiPointer<KxSkill>> now = activities_;
@@ -514,7 +526,9 @@ void KxActor::DetachActor(KxActor* child) {
     if (NiNode* parent = child->GetParent()) parent->DetachChild(child);
     NiNode* home = child->space ? static_cast<NiNode*>(child->space) : nullptr;
     if (home) {
-        home->Update();
+        // Its world transform, as a whole Update would leave it, without recomputing the
+        // space's every actor.
+        home->UpdateChanged();
         home->AttachChild(child);
     }
     setLocalForWorld(child, home, pose);
@@ -618,6 +632,7 @@ void KxActor::ApplyModel(const KxModel& model) {
     model_ = &model;
     cutter_ = model.cutter;
     modelBodyMass_ = model.bodyMass;
+    if (space && modelBodyMass_ > 0.0f) space->NoteCollidable(this);
     for (const KxModelNode& n : model.nodes) {
         NiPointer<NiNode> node = new NiNode(n.name.c_str());
         node->SetTranslate(n.translate);

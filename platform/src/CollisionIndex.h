@@ -1,7 +1,9 @@
 #pragma once
 // Platform-private: what sweeps, picks, contacts, trigger spheres and bodies share.
+#include <climits>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "ni/NiNode.h"
@@ -77,6 +79,122 @@ void ForEachOwnVolume(NiAVObject* node, const KxActor* actor, F&& f) {
         for (unsigned i = 0; i < n->GetArrayCount(); ++i) ForEachOwnVolume(n->GetAt(i), actor, f);
 }
 
+// Columns by number in one flat table (open addressing), each with the slots standing in it:
+// a lookup reads one entry, and an entry holds its first few slots itself. A column once made
+// stays (empty) until Clear.
+class ColumnTable {
+public:
+    void Clear();
+    void Add(int x, int y, std::uint32_t slot);
+    void Remove(int x, int y, std::uint32_t slot);
+    template <class F>
+    void ForEach(int x, int y, F&& f) const {
+        if (entries_.empty()) return;
+        const Entry& e = entries_[find(x, y)];
+        if (e.x != x || e.y != y || e.n == 0) return;
+        const std::uint32_t inline_ = e.n < kInline ? e.n : kInline;
+        for (std::uint32_t i = 0; i < inline_; ++i) f(e.first[i]);
+        if (e.n > kInline)
+            for (std::uint32_t s : more_[e.more]) f(s);
+    }
+
+private:
+    static constexpr int kEmpty = INT_MIN;  // no column has this number (see kMaxColumnNumber)
+    static constexpr std::uint32_t kInline = 4;
+    struct Entry {
+        int x = kEmpty, y = 0;
+        std::uint32_t n = 0;
+        std::uint32_t first[kInline] = {0, 0, 0, 0};
+        std::uint32_t more = 0;  // its further slots: more_[more] (0: none yet)
+    };
+    // The entry of the column, or the empty one where it would go.
+    std::size_t find(int x, int y) const {
+        std::uint32_t h = std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u;
+        h ^= h >> 15;
+        const std::size_t mask = entries_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask)
+            if (entries_[i].x == kEmpty || (entries_[i].x == x && entries_[i].y == y)) return i;
+    }
+    void grow();
+
+    std::vector<Entry> entries_;  // a power of two of them, at most half used
+    std::size_t used_ = 0;
+    std::vector<std::vector<std::uint32_t>> more_;
+};
+
+// The broad phase over the actors' own volumes (the level's sit in SpaceIndex's grid): per
+// actor the box around the reach of each of its volumes (ReachOf about the node's world
+// origin), in a hash grid of columns over x and y (levels spread out flat; a ray straight
+// down meets one column). The space lists the actors whose volumes changed (a world
+// transform recomputed, a volume set, a node attached or detached under them); those are
+// read again before the next query, and every actor when the space's list of actors changed.
+// Queries hand out every actor that may be concerned, in the space's order; the caller's
+// own tests decide, so answers are those of a walk over every actor.
+class ActorGrid {
+public:
+    // The actors whose box may meet box, the level's left out. False when the grid cannot
+    // answer (a box that is not finite or spans too many columns): the caller walks every
+    // actor then.
+    bool Candidates(KxSpace& space, const kxgeom::Aabb& box, std::vector<KxActor*>& out);
+    // The same for the actors whose box may meet the line through origin along dir, both ways.
+    bool CandidatesOnLine(KxSpace& space, const NiPoint3& origin, const NiPoint3& dir, std::vector<KxActor*>& out);
+    // The actor's own volume nodes as ForEachOwnVolume visits them, while the grid knows them
+    // (no volume set and no node come or gone among them since it last read them); null
+    // otherwise.
+    const std::vector<NiAVObject*>* VolumesOf(const KxSpace& space, const KxActor* a) const;
+    // Reads what the space listed as moved; true when a level actor was among it (or every
+    // actor was read again) since the last TakeLevelMoved.
+    void Sync(KxSpace& space) { sync(space); }
+    bool TakeLevelMoved() {
+        const bool moved = levelMoved_;
+        levelMoved_ = false;
+        return moved;
+    }
+
+private:
+    enum class Where : unsigned char { None, Grid, Always };
+    struct Slot {
+        KxActor* actor = nullptr;  // the space holds it while its list stands
+        Where where = Where::None;
+        int lo[2] = {0, 0}, hi[2] = {0, 0};  // its columns
+        kxgeom::Aabb box;
+        // Its own volume nodes in the order ForEachOwnVolume visits them, when known.
+        std::vector<NiAVObject*> volumes;
+        bool known = false;
+    };
+    void sync(KxSpace& space);
+    void rebuild(KxSpace& space);
+    // Reads the actor's box again (walk: its volume nodes too) and moves its slot to the
+    // columns it now meets.
+    void refresh(KxSpace& space, std::uint32_t slot, bool walk);
+    int slotOf(const KxActor* a) const;
+    void unplace(std::uint32_t slot);
+    void place(std::uint32_t slot);
+    // Where the actor belongs now, its box and its columns (walk: its volume nodes first).
+    Where read(KxSpace& space, KxActor* a, Slot& into, bool walk) const;
+    // The column of a coordinate; false when it cannot be numbered (not finite, too far out).
+    bool columnOf(double v, int& c) const;
+    // Starts a query: the stamps move on, the found list holds the slots every query takes.
+    void begin();
+    // Takes every slot of the column.
+    void take(int x, int y);
+    void finish(std::vector<KxActor*>& out);
+
+    std::vector<Slot> slots_;  // in the space's order
+    std::unordered_map<const KxActor*, std::uint32_t> slotOf_;
+    std::vector<std::uint32_t> always_;  // in slot order
+    ColumnTable columns_;
+    kxgeom::Aabb bounds_;  // around every box placed since the last rebuild
+    bool anyPlaced_ = false;
+    float cell_ = 1.0f;
+    std::uint64_t version_ = 0;
+    const KxActor* env_ = nullptr;
+    bool built_ = false;
+    bool levelMoved_ = true;
+    std::vector<std::uint32_t> stamp_, found_;
+    std::uint32_t query_ = 0;
+};
+
 // The volumes of one space. The level's (environment and ownerless ones) sit in a uniform grid
 // over their world bounds, rebuilt at the first query of every update and when the space's
 // actors change; the actors' volumes are read from the actors at each query, since actors move
@@ -86,11 +204,16 @@ public:
     void Rebuild(KxSpace& space);
     bool Stale(const KxSpace& space) const;
     void MarkChanged() { changed_ = true; }
+    // An update starts: the level's volumes are indexed again at the next query when they
+    // may have changed since they were last (a level actor or a node of the space itself
+    // moved, a volume was set, a node came or went); otherwise the index stands as it is.
+    void UpdateStarts(KxSpace& space);
     // Candidates whose bounds overlap box (ignore only fills the lineage).
     void Gather(KxSpace& space, const kxgeom::Aabb& box, const KxActor* ignore, std::vector<Item>& out);
     // Candidates along a ray (unit direction).
     void GatherRay(KxSpace& space, const NiPoint3& origin, const NiPoint3& dir, std::vector<Item>& out);
     std::size_t LevelVolumes() const { return entries_.size(); }
+    ActorGrid& Actors() { return actors_; }
 
 private:
     struct Entry {
@@ -129,7 +252,15 @@ private:
     Print print_;
     bool built_ = false;
     bool changed_ = false;
+    bool levelMoved_ = true;  // since the last Rebuild
+    ActorGrid actors_;
+    std::vector<KxActor*> candidates_;
 };
+
+// Visits the actor's own volume nodes as ForEachOwnVolume does, from the space's broad phase
+// when it knows them.
+template <class F>
+void ForEachVolumeOf(KxSpace& space, KxActor* a, F&& f);
 
 // The index of a space, made on first use and rebuilt when stale.
 SpaceIndex& IndexOf(KxSpace& space);
@@ -152,5 +283,15 @@ struct SweepResult {
     KxActor* owner = nullptr;
 };
 bool Sweep(KxSpace& space, const SweepQuery& q, SweepResult& out);
+
+template <class F>
+void ForEachVolumeOf(KxSpace& space, KxActor* a, F&& f) {
+    // By place: f makes no volume come or go, but may ask the index (which reads the list
+    // again only when one did).
+    if (const std::vector<NiAVObject*>* volumes = UncheckedIndexOf(space).Actors().VolumesOf(space, a))
+        for (std::size_t i = 0; i < volumes->size(); ++i) f((*volumes)[i]);
+    else
+        ForEachOwnVolume(a, a, f);
+}
 
 }  // namespace kxcoll

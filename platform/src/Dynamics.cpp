@@ -82,11 +82,11 @@ kxgeom::Sphere merged(const kxgeom::Sphere& a, const kxgeom::Sphere& b) {
     return {a.center + d * ((r - a.radius) / dist), r};
 }
 
-BodySphere bodySphereOf(KxActor* a) {
+BodySphere bodySphereOf(KxSpace& space, KxActor* a) {
     BodySphere best{a, {a->GetWorldTranslate(), 0.0f}};
     BodySphere boxes{nullptr, {}};
     bool sphere = false;
-    kxcoll::ForEachOwnVolume(a, a, [&](NiAVObject* n) {
+    kxcoll::ForEachVolumeOf(space, a, [&](NiAVObject* n) {
         if (!n->GetBVsEnabled()) return;
         const kxcoll::Lineage l = kxcoll::TraceUp(n, a, nullptr);
         kxgeom::Shape s;
@@ -123,7 +123,7 @@ void stepBody(KxSpace& space, KxActor* a, KxDynBody& b, const NiPoint3& gravity,
     if (!kxgeom::IsFinite(d) || !kxgeom::IsFinite(vNew)) return;  // numbers gone bad: it stays put
     b.moveVector = d / dt;
 
-    const BodySphere body = bodySphereOf(a);
+    const BodySphere body = bodySphereOf(space, a);
     NiPoint3 pos = body.sphere.center, rest = d;
     Touched touched[kSweepsPerStep];
     int hits = 0;
@@ -187,7 +187,7 @@ void testMover(KxSpace& space, KxActor* a, Sent& sent) {
     std::vector<Best> best;
     const NiPoint3 motion = a->motionVector.UnitVector();
     static std::vector<Item> items;
-    kxcoll::ForEachOwnVolume(a, a, [&](NiAVObject* n) {
+    kxcoll::ForEachVolumeOf(space, a, [&](NiAVObject* n) {
         if (!n->GetBVsEnabled()) return;
         const kxcoll::Lineage own = kxcoll::TraceUp(n, &space, nullptr);
         kxgeom::Shape s;
@@ -230,31 +230,26 @@ void wakeModelBody(const KxSpace& space, KxActor* a) {
     }
 }
 
-std::vector<NiPointer<KxActor>> actorsOf(KxSpace* space) {
-    std::vector<NiPointer<KxActor>> out;
-    out.reserve(space->GetNumActors());
-    int it = 0;
-    while (KxActor* a = space->GetNextActor(nullptr, it)) out.emplace_back(a);
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the update's steps
 void KxStepDynamics(KxSpace* space, float dt) {
     if (!space) return;
-    KxCollisionChanged(space);  // things moved since the last update: the next query re-indexes
+    // The level may have moved since the last update: then the next query indexes it anew.
+    kxcoll::UncheckedIndexOf(*space).UpdateStarts(*space);
     if (!std::isfinite(dt) || dt <= 0.0f) return;
     const auto* world = static_cast<const KxDynWorld*>(space->GetExtraData(KxDynWorld::m_RTTI));
     const NiPoint3 gravity = world ? world->gravity : kDefaultGravity;
-    const auto actors = actorsOf(space);
+    // Only the space's collidable actors have a body or get one here (a heavy thing is listed
+    // before it wakes), and only actors with activities move by skills. Nothing here delivers
+    // an event, so the lists stand while they are walked.
     Sent sent;
-    for (KxActor* a : actors)
+    for (KxActor* a : space->GetCollidableActors())
         if (a->space == space && !a->IsRemoved()) {
             wakeModelBody(*space, a);
             if (KxDynBody* b = a->GetDynBody(false)) stepBody(*space, a, *b, gravity, dt, sent);
         }
-    for (KxActor* a : actors)
+    for (KxActor* a : space->GetAnimatedActors())
         if (a->space == space && !a->IsRemoved() && !a->GetDynBody(false) && !kxcoll::IsLevelActor(*space, a) &&
             movesBySkill(a))
             testMover(*space, a, sent);
@@ -262,7 +257,7 @@ void KxStepDynamics(KxSpace* space, float dt) {
 
 void KxSettleDynBodies(KxSpace* space) {
     if (!space) return;
-    for (KxActor* a : actorsOf(space)) {
+    for (KxActor* a : space->GetCollidableActors()) {
         KxDynBody* b = a->GetDynBody(false);
         if (!b || b->pendingCount == 0) continue;
         // A receiver that set a velocity of its own keeps it.
@@ -281,15 +276,19 @@ void KxSettleDynBodies(KxSpace* space) {
 
 // ---------------------------------------------------------------- KxActor
 KxDynBody* KxActor::GetDynBody(bool create) {
-    if (collision_ && collision_->body) return collision_->body.get();
-    if (!create) return nullptr;
-    if (!collision_) collision_ = new KxActorCollision();
+    if (body_ || !create) return body_;
+    if (!collision_) {
+        collision_ = new KxActorCollision();
+        if (space) space->NoteCollidable(this);
+    }
     collision_->body = std::make_unique<KxDynBody>(this);
-    return collision_->body.get();
+    body_ = collision_->body.get();
+    return body_;
 }
 
 void KxActor::RemoveDynBody() {
     if (collision_) collision_->body.reset();
+    body_ = nullptr;
 }
 
 KxDynWorld* KxActor::GetDynWorld(bool create) {

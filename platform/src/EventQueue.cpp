@@ -37,6 +37,7 @@ public:
         if (!slot) return;
         slot->actor = nullptr;
         --live_;
+        ++removals_;
         if (slots_.size() > 64 && live_ < slots_.size() / 2) std::erase_if(slots_, [](const Slot& x) { return !x.actor; });
     }
     KxActor* Find(std::uint64_t serial) {
@@ -50,6 +51,15 @@ public:
         for (const Slot& x : slots_)
             if (x.actor) fn(x.serial, x.actor);
     }
+    // The same with each one's place in the list: while Removals() stays, an actor keeps its
+    // place (adding only appends), so At(place) is the actor without a search.
+    template <class Fn>
+    void ForEachPlace(Fn&& fn) const {
+        for (std::size_t i = 0; i < slots_.size(); ++i)
+            if (slots_[i].actor) fn(i, slots_[i].serial, slots_[i].actor);
+    }
+    std::uint64_t Removals() const { return removals_; }
+    KxActor* At(std::size_t place) const { return slots_[place].actor; }
 
 private:
     struct Slot {
@@ -64,6 +74,7 @@ private:
 
     std::vector<Slot> slots_;
     std::size_t live_ = 0;
+    std::uint64_t removals_ = 0;
 };
 
 struct State {
@@ -142,14 +153,16 @@ void deliverEntry(const Entry& entry) {
     }
     case Target::All:
     case Target::Space: {
-        // Receivers are the actors present now; one removed meanwhile is skipped.
-        std::vector<std::uint64_t> serials;
-        serials.reserve(s.actors.size());
-        s.actors.ForEach([&](std::uint64_t serial, KxActor* actor) {
-            if (entry.target == Target::All || actor->space == entry.space) serials.push_back(serial);
+        // Receivers are the actors present now; one removed meanwhile is skipped. Until some
+        // actor is removed, each receiver is found at its place, without a search.
+        std::vector<std::pair<std::uint64_t, std::size_t>> receivers;
+        receivers.reserve(s.actors.size());
+        s.actors.ForEachPlace([&](std::size_t place, std::uint64_t serial, KxActor* actor) {
+            if (entry.target == Target::All || actor->space == entry.space) receivers.emplace_back(serial, place);
         });
-        for (std::uint64_t serial : serials) {
-            KxActor* actor = s.actors.Find(serial);
+        const std::uint64_t removals = s.actors.Removals();
+        for (const auto& [serial, place] : receivers) {
+            KxActor* actor = s.actors.Removals() == removals ? s.actors.At(place) : s.actors.Find(serial);
             if (!actor) continue;
             NiPointer<KxActor> keep(actor);
             deliverTo(keep, entry.event.get(), true);

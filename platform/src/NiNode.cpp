@@ -17,6 +17,10 @@ NiBound mergeBounds(const NiBound& a, const NiBound& b) {
     out.center = a.center + d * ((out.radius - a.radius) / dist);
     return out;
 }
+
+// How deep the running Update is in its subtree: only the object it started at tells the
+// tree above; the objects below it are told by their own Update.
+int g_updateDepth = 0;
 }  // namespace
 
 // --- NiAVObject ---
@@ -29,7 +33,25 @@ NiAVObject* NiAVObject::GetObjectByName(const char* name) {
     return (name && std::strcmp(GetName(), name) == 0) ? this : nullptr;
 }
 
+void NiAVObject::NoteVolumeChange(bool structure) {
+    for (NiAVObject* n = this; n; n = n->parent_)
+        if (n->TakeVolumeChange(structure)) return;
+}
+
+void NiAVObject::markWorldStale() {
+    worldStale_ = true;
+    // A node marked has every node above it marked: the walk ends at the first one.
+    for (NiAVObject* p = parent_; p && !p->staleBelow_; p = p->parent_) p->staleBelow_ = true;
+}
+
+void NiAVObject::UpdateChanged() {
+    if (worldStale_) Update();
+}
+
 void NiAVObject::Update() {
+    if (g_updateDepth == 0) NoteVolumeChange(false);
+    worldStale_ = false;
+    staleBelow_ = false;
     if (!parent_) {
         worldTranslate_ = localTranslate_;
         worldRotate_ = localRotate_;
@@ -134,6 +156,10 @@ void NiNode::AttachChild(NiAVObject* child, bool firstFreeSlot) {
     NiPointer<NiAVObject> keep(child);
     if (child->parent_) child->parent_->DetachChild(child);
     child->parent_ = this;
+    // Its world transform came from its former place; the nodes above it hear so.
+    child->worldStale_ = false;
+    child->markWorldStale();
+    NoteVolumeChange(true);
     if (firstFreeSlot && emptySlots_ > 0)
         for (auto& slot : children_)
             if (!slot) {
@@ -152,6 +178,8 @@ NiPointer<NiAVObject> NiNode::DetachChild(NiAVObject* child) {
             slot = nullptr;
             ++emptySlots_;
             child->parent_ = nullptr;
+            child->worldStale_ = true;  // a root's world is its local transform
+            NoteVolumeChange(true);
             return out;
         }
     return nullptr;
@@ -167,8 +195,21 @@ NiAVObject* NiNode::GetObjectByName(const char* name) {
 
 void NiNode::Update() {
     NiAVObject::Update();
+    ++g_updateDepth;
     for (auto& c : children_)
         if (c) c->Update();
+    --g_updateDepth;
+}
+
+void NiNode::UpdateChanged() {
+    if (worldStale_) {
+        Update();
+        return;
+    }
+    if (!staleBelow_) return;
+    staleBelow_ = false;
+    for (auto& c : children_)
+        if (c) c->UpdateChanged();
 }
 
 void NiNode::SetSubTreeBVsEnabled(bool enabled) {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <sys/stat.h>
 
+#include "CollisionIndex.h"
 #include "Internal.h"
 #include "data/DataFile.h"
 #include "rootcore/KxMessage.h"
@@ -52,12 +53,26 @@ std::string PuzActorRecord::AttributeString() const {
 // ---------------------------------------------------------------- KxSpace
 namespace {
 std::uint64_t g_nextSpaceSerial = 1;
+constexpr std::uint64_t kPrintSpread = 0x9E3779B97F4A7C15ull;
 }  // namespace
 
 KxSpace::KxSpace() : serial_(g_nextSpaceSerial++) {}
 KxSpace::~KxSpace() {
-    for (auto& a : actors_)
+    if (leavers_) {
+        for (auto& a : actors_)
+            if (a->spaceOrder != 0 && a->spaceOrder <= leaversUpTo_) leavers_->held.emplace_back(a->spaceOrder, a);
+        leavers_->space = nullptr;
+    }
+    for (auto& a : actors_) {
         if (a->space == this) a->space = nullptr;
+        a->spaceOrder = 0;
+        a->listedCollidable = a->listedAnimated = a->listedSphereOwner = false;
+    }
+}
+
+void KxSpace::Update() {
+    NiNode::Update();
+    levelNodesChanged_ = true;
 }
 
 bool KxSpace::has(const KxActor* a) const {
@@ -155,8 +170,15 @@ void KxSpace::InsertActor(KxActor* actor) {
     if (std::find(same.begin(), same.end(), actor) != same.end()) return;
     same.push_back(actor);
     actors_.emplace_back(actor);
+    ++actorsVersion_;
+    actorsPrint_ += actor->GetSerial() * kPrintSpread;
+    actor->spaceOrder = nextOrder_++;
+    actor->listedCollidable = actor->listedAnimated = actor->listedSphereOwner = false;
     if (actor->IsCutter()) ++cutters_;
     actor->space = this;
+    if (actor->GetCollision() || actor->GetModelBodyMass() > 0.0f) NoteCollidable(actor);
+    if (actor->GetCollision() && !actor->GetCollision()->spheres.empty()) NoteSphereOwner(actor);
+    if (actor->GetNumActivities() > 0) NoteAnimated(actor);
     if (!actor->GetParent()) AttachChild(actor);
     if (actor->IsKindOf(KxEnv::m_RTTI) && !envActor) {
         envActor = actor;
@@ -182,6 +204,16 @@ void KxSpace::DelActor(KxActor* actor) {
     while (KxActor* sub = actor->GetNextSubActor(it)) sub->space = nullptr;
     if (NiNode* parent = actor->GetParent()) parent->DetachChild(actor);
     actors_.erase(std::remove(actors_.begin(), actors_.end(), actor), actors_.end());
+    ++actorsVersion_;
+    actorsPrint_ -= actor->GetSerial() * kPrintSpread;
+    moved_.clear();  // it may go now; the index reads every actor again
+    if (leavers_ && actor->spaceOrder != 0 && actor->spaceOrder <= leaversUpTo_)
+        leavers_->held.emplace_back(actor->spaceOrder, actor);
+    if (actor->listedCollidable) unlist(collidable_, actor);
+    if (actor->listedAnimated) unlist(animated_, actor);
+    if (actor->listedSphereOwner) unlist(sphereOwners_, actor);
+    actor->listedCollidable = actor->listedAnimated = actor->listedSphereOwner = false;
+    actor->spaceOrder = 0;
     if (actor->IsCutter()) --cutters_;
     unindex(actor);
     deleted_.erase(std::remove(deleted_.begin(), deleted_.end(), actor), deleted_.end());
@@ -197,6 +229,39 @@ void KxSpace::DelActor(KxActor* actor) {
         if (under(scenery)) scenery = nullptr;
     }
     actor->space = nullptr;
+}
+
+namespace {
+bool earlier(const KxActor* a, const KxActor* b) { return a->spaceOrder < b->spaceOrder; }
+}  // namespace
+
+void KxSpace::list(std::vector<KxActor*>& into, KxActor* actor) {
+    into.insert(std::upper_bound(into.begin(), into.end(), actor, earlier), actor);
+}
+
+void KxSpace::unlist(std::vector<KxActor*>& from, KxActor* actor) {
+    const auto at = std::lower_bound(from.begin(), from.end(), actor, earlier);
+    if (at != from.end() && *at == actor) from.erase(at);
+}
+
+// Only actors in the list of actors are listed (one the level is still building is listed
+// when it comes in).
+void KxSpace::NoteCollidable(KxActor* actor) {
+    if (!actor || actor->listedCollidable || actor->space != this || actor->spaceOrder == 0) return;
+    actor->listedCollidable = true;
+    list(collidable_, actor);
+}
+
+void KxSpace::NoteSphereOwner(KxActor* actor) {
+    if (!actor || actor->listedSphereOwner || actor->space != this || actor->spaceOrder == 0) return;
+    actor->listedSphereOwner = true;
+    list(sphereOwners_, actor);
+}
+
+void KxSpace::NoteAnimated(KxActor* actor) {
+    if (!actor || actor->listedAnimated || actor->space != this || actor->spaceOrder == 0) return;
+    actor->listedAnimated = true;
+    list(animated_, actor);
 }
 
 void KxSpace::SetDeleted(KxActor* actor) {

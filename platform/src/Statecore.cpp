@@ -90,7 +90,7 @@ __attribute__((noinline, cold)) void traceNodeSlow(KxTraceKind kind, KxBehavior*
 }
 
 inline void traceNode(KxTraceKind kind, KxBehavior* b, KxHFSM* m, KxParent* node, EventEnum code = -1) {
-    if (kxtrace::On()) [[unlikely]]
+    if (kxtrace::Steps()) [[unlikely]]
         traceNodeSlow(kind, b, m, node, code);
 }
 
@@ -115,6 +115,12 @@ inline void traceGuard(KxBehavior* b, KxHFSM* m, KxTransition* t, KxParent* from
 
 inline void traceFired(KxBehavior* b, KxHFSM* m, KxTransition* t, KxParent* from, KxParent* to, int code, int kind) {
     traceTransition(KxTraceKind::Fired, b, m, t, from, to, code, kind);
+}
+
+// The firing record of a planned firing, as fireIn writes it.
+inline void tracePlannedFiring(KxBehavior* b, KxHFSM* m, KxTransition* t, const KxTransition::Table& table, int code) {
+    if (kxtrace::On()) [[unlikely]]
+        traceFired(b, m, t, table.source, table.target, code, table.kind);
 }
 }  // namespace
 
@@ -175,7 +181,7 @@ bool KxTransition::processEvent(KxBehavior* b, int code) {
     if (i == n) return false;
     const bool ok = checkTrigger(code, b);
     KxHFSM* m = getMachine();
-    if (kxtrace::On()) [[unlikely]]
+    if (kxtrace::Steps()) [[unlikely]]
         traceGuard(b, m, this, getParent(), getTarget(), code, ok);
     if (!ok) return false;
     if (m) m->fire(b, this, code);
@@ -327,7 +333,7 @@ bool KxHFSM::deliver(KxBehavior* b, KxEvent* e) {
 
 // The hot path of every delivery: inlined into KxBehavior::processEvent.
 __attribute__((always_inline)) inline bool KxHFSM::deliverIn(KxBehavior* b, KxBehavior::Slot& slot, int code) {
-    if (kxtrace::On()) [[unlikely]] {
+    if (kxtrace::Steps()) [[unlikely]] {
         KxTraceRecord r{KxTraceKind::Offered};
         r.behaviour = b;
         r.actor = b->GetInstanceName();
@@ -379,25 +385,29 @@ __attribute__((always_inline)) inline bool KxHFSM::offerMatched(KxBehavior* b, K
                                                                int code) {
     const KxTransition::Table* table = &t->table_;  // published by every transition a structure lists
     const bool ok = !table->guard || t->checkTrigger(code, b);
-    if (kxtrace::On()) [[unlikely]] {
+    if (kxtrace::Steps()) [[unlikely]] {
         traceGuard(b, this, t, table->source, table->target, code, ok);
         if (ok) fireIn(b, slot, t, code);
         return ok;
     }
     if (!ok) return false;
-    fireUntraced(b, slot, t, code);
+    fireUntraced<true>(b, slot, t, code);
     return true;
 }
 
 // What fireIn does, by the transition's plan where it has one: the action alone, and a
-// firing between sibling states, here; the other plans in firePath.
+// firing between sibling states, here; the other plans in firePath. Of the trace it writes
+// only the firing: the steps are not traced here.
+template <bool kFirings>
 __attribute__((always_inline)) inline void KxHFSM::fireUntraced(KxBehavior* b, KxBehavior::Slot& slot,
                                                                KxTransition* t, int code) {
     if (t->shape_ == KxTransition::Shape::Internal) {
+        if constexpr (kFirings) tracePlannedFiring(b, this, t, t->table_, code);
         if (t->table_.action) t->runTransitionCode(b);
         return;
     }
     if (t->shape_ == KxTransition::Shape::Sibling && slot.active == t->table_.source) {
+        if constexpr (kFirings) tracePlannedFiring(b, this, t, t->table_, code);
         // exitUpTo leaves the source alone, enterTarget enters the target alone.
         if (t->sourceExitCode_) {
             InExit exiting;
@@ -409,14 +419,16 @@ __attribute__((always_inline)) inline void KxHFSM::fireUntraced(KxBehavior* b, K
         if (t->pathEntryCode_) t->path_[0]->runEntryCode(b);
         return;
     }
-    firePath(b, slot, t, code);
+    firePath<kFirings>(b, slot, t, code);
 }
 
+template <bool kFirings>
 __attribute__((always_inline)) inline void KxHFSM::firePath(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code) {
     if (t->shape_ == KxTransition::Shape::Walk) {
         fireIn(b, slot, t, code);
         return;
     }
+    if constexpr (kFirings) tracePlannedFiring(b, this, t, t->table_, code);
     exitUpTo(b, slot, t->plannedTop_);
     if (t->table_.action) t->runTransitionCode(b);
     for (int i = 0; i < t->pathCount_; ++i) {
@@ -428,7 +440,8 @@ __attribute__((always_inline)) inline void KxHFSM::firePath(KxBehavior* b, KxBeh
 
 // One machine's untraced delivery from a planned state: the transitions planned for the code,
 // offered in order with the event at hand. Whether a delivery is traced is settled when it
-// starts: only the host and tests set the sink, and never inside a delivery.
+// starts: only the host and tests set the sink, and never inside a delivery. (A traced
+// delivery whose steps no sink takes reads the plan in deliverIn.)
 // A delivery whose plan is one internal transition without a guard: its action.
 __attribute__((noinline)) void KxHFSM::runPlannedAction(KxBehavior* b, KxEvent* e, KxTransition* t) {
     KxEvent* previous = b->event_;
@@ -444,7 +457,7 @@ __attribute__((noinline)) void KxHFSM::offerPlanned(KxBehavior* b, KxBehavior::S
     for (KxTransition* const* end = offers + count; offers != end; ++offers) {
         KxTransition* t = *offers;
         if (t->table_.guard && !t->checkTrigger(code, b)) continue;
-        slot.machine->fireUntraced(b, slot, t, code);
+        slot.machine->fireUntraced<false>(b, slot, t, code);
         break;
     }
     b->event_ = previous;
@@ -726,7 +739,8 @@ void KxHFSM::enterTarget(KxBehavior* b, KxBehavior::Slot& slot, KxParent* from, 
 void KxBehavior::processEvent(KxEvent* e) {
     // The common case, one started machine resting in a planned state with nothing traced:
     // a code it offers nothing for costs a lookup and runs no plug-in code, so the event
-    // need not be set for it.
+    // need not be set for it. A traced delivery goes to each machine in turn, and reads the
+    // plan there unless its steps are traced.
     if (Slot* s = solo_; s && e && !kxtrace::On()) [[likely]] {
         // Only states have plans: a machine resting in itself takes the general path.
         if (const KxParent::Structure* st = s->active->GetPlanned()) [[likely]] {

@@ -7,12 +7,19 @@
 
 namespace kxtrace {
 KxTraceSink* sink = nullptr;
+KxTraceSink* stepSink = nullptr;
 KxTraceSink* SetSink(KxTraceSink* s) {
     KxTraceSink* old = sink;
     sink = s;
+    stepSink = s && (s->Kinds() & kStepKinds) ? s : nullptr;
     return old;
 }
 }  // namespace kxtrace
+
+void KxTraceSink::SetKinds(std::uint32_t kinds) {
+    wants_ = kinds;
+    if (kxtrace::sink == this) kxtrace::SetSink(this);
+}
 
 namespace kxinternal {
 KxActor* currentActor = nullptr;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -12,6 +13,9 @@
 
 namespace {
 KxUpdateHooks g_hooks;
+bool g_running = false;  // an update is walking its lists
+// How many actors ahead the walks ask for an actor, its behaviour list, its first behaviour.
+constexpr std::size_t kAheadActor = 16, kAheadList = 8, kAheadBehaviour = 4;
 float g_timerPeriod = 0.1f;
 
 // The timer's phase belongs to the first space of the update: a new first space starts it
@@ -20,6 +24,67 @@ struct TimerState {
     std::uint64_t space = 0;
     float sinceLast = 0.0f;
 } g_timer;
+
+// The update's own lists of the spaces' actors (reused from update to update), not counted:
+// the spaces hold their leavers meanwhile. An update started inside another (none should be)
+// counts its actors instead, as the lists did before.
+class UpdateLists {
+public:
+    explicit UpdateLists(const std::vector<KxSpace*>& spaces) : outer_(!g_running) {
+        static std::vector<std::vector<KxActor*>> raw;
+        static std::vector<KxSpace::Leavers> held;
+        lists_.resize(spaces.size());
+        if (outer_) {
+            g_running = true;
+            if (raw.size() < spaces.size()) raw.resize(spaces.size());
+            if (held.size() < spaces.size()) held.resize(spaces.size());
+            leavers_ = &held;
+        } else {
+            own_.resize(spaces.size());
+            counted_.resize(spaces.size());
+        }
+        for (std::size_t i = 0; i < spaces.size(); ++i) {
+            std::vector<KxActor*>& list = outer_ ? raw[i] : own_[i];
+            list.clear();
+            list.reserve(spaces[i]->GetNumActors());
+            int it = 0;
+            while (KxActor* a = spaces[i]->GetNextActor(nullptr, it)) list.push_back(a);
+            if (outer_) {
+                held[i].held.clear();
+                spaces[i]->HoldLeavers(&held[i], spaces[i]->GetLastOrder());
+            } else {
+                counted_[i].assign(list.begin(), list.end());
+            }
+            lists_[i] = &list;
+        }
+        count_ = spaces.size();
+    }
+    ~UpdateLists() {
+        if (!outer_) return;
+        for (std::size_t i = 0; i < count_; ++i)
+            if (KxSpace* s = (*leavers_)[i].space) s->HoldLeavers(nullptr, 0);
+        g_running = false;
+        // Let go space by space, each in the list's order: a counted list would have ended
+        // an actor it held last just so.
+        for (std::size_t i = 0; i < count_; ++i) {
+            std::vector<std::pair<std::uint64_t, NiPointer<KxActor>>> going;
+            going.swap((*leavers_)[i].held);
+            std::stable_sort(going.begin(), going.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto& g : going) g.second = nullptr;
+        }
+    }
+    UpdateLists(const UpdateLists&) = delete;
+    UpdateLists& operator=(const UpdateLists&) = delete;
+    const std::vector<KxActor*>& operator[](std::size_t i) const { return *lists_[i]; }
+
+private:
+    bool outer_;
+    std::size_t count_ = 0;
+    std::vector<std::vector<KxActor*>*> lists_;
+    std::vector<std::vector<KxActor*>> own_;
+    std::vector<std::vector<NiPointer<KxActor>>> counted_;
+    std::vector<KxSpace::Leavers>* leavers_ = nullptr;
+};
 }  // namespace
 
 void KxSetUpdateHooks(const KxUpdateHooks& hooks) { g_hooks = hooks; }
@@ -42,19 +107,22 @@ bool KxUpdateSpaces(const std::vector<KxSpace*>& given, float dt) {
     }
     KxDirector::instance()->Tick(dt);
 
-    // The actors each space holds as the update starts.
-    std::vector<std::vector<NiPointer<KxActor>>> actors(spaces.size());
-    for (std::size_t i = 0; i < spaces.size(); ++i) {
-        actors[i].reserve(spaces[i]->GetNumActors());
-        int it = 0;
-        while (KxActor* a = spaces[i]->GetNextActor(nullptr, it)) actors[i].emplace_back(a);
-    }
+    // The actors each space holds as the update starts, not counted (counting would write to
+    // every actor): one that leaves its space meanwhile is held by the space's leavers until
+    // the update ends, and let go then in this list's order, as a counted list would.
+    const UpdateLists actors(spaces);
 
     // The poll is delivered directly, one actor at a time, each run to completion.
     KxEventRef poll(new KxEvent(0));
+    // Both walks ask for the actors a few steps ahead (every listed actor lives till the end).
     for (std::size_t i = 0; i < spaces.size(); ++i) {
         if (!moving(spaces[i])) continue;
-        for (KxActor* a : actors[i]) {
+        const std::vector<KxActor*>& list = actors[i];
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (k + kAheadActor < list.size()) list[k + kAheadActor]->PrefetchHot();
+            if (k + kAheadList < list.size()) list[k + kAheadList]->PrefetchBehaviourList();
+            if (k + kAheadBehaviour < list.size()) list[k + kAheadBehaviour]->PrefetchBehaviour();
+            KxActor* a = list[k];
             if (a->space != spaces[i] || !a->IsStarted() || a->IsRemoved()) continue;
             a->Deliver(poll.get());
             if (!KxEventManager::Drain()) return false;
@@ -64,8 +132,11 @@ bool KxUpdateSpaces(const std::vector<KxSpace*>& given, float dt) {
     for (std::size_t i = 0; i < spaces.size(); ++i) {
         KxSpace* space = spaces[i];
         if (!moving(space)) continue;
-        for (KxActor* a : actors[i])
-            if (a->space == space) a->AdvanceActivities(dt, space->elapsedTime);
+        const std::vector<KxActor*>& list = actors[i];
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (k + kAheadActor < list.size()) list[k + kAheadActor]->PrefetchHot();
+            if (list[k]->space == space) list[k]->AdvanceActivities(dt, space->elapsedTime);
+        }
     }
 
     // Bodies step and movers touch (52, 53), then trigger spheres (39) and cuts (67); tests

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "Harness.h"
+#include "gadgetcore/KxConnLogic.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxDirector.h"
 #include "stagecore/KxEventManager.h"
@@ -41,6 +42,18 @@ void PlayTest::Until(float seconds) {
     while (KxDirector::instance()->clock + 1e-4f < seconds) ASSERT_TRUE(game_->Step(error)) << error;
 }
 
+bool PlayTest::UntilStopped(float since) {
+    const auto stopped = [&] {
+        for (const std::string& line : Matching({"flow: send @space @59"}))
+            if (TimeOf(line) >= since - 1e-6) return true;
+        return false;
+    };
+    for (float t = since; !stopped() && t < since + 10.0f; t += 1.0f / 30.0f) Until(t);
+    if (!stopped()) return false;
+    Until(KxDirector::instance()->clock + 1.0f / 60.0f);
+    return true;
+}
+
 KxSpace* PlayTest::Space() const {
     if (!game_) return nullptr;
     for (KxSpace* s : game_->Spaces())
@@ -64,6 +77,37 @@ std::vector<std::string> PlayTest::Matching(std::initializer_list<const char*> p
 float PlayTest::FirstTime(std::initializer_list<const char*> parts) const {
     const std::vector<std::string> lines = Matching(parts);
     return lines.empty() ? -1.0f : static_cast<float>(TimeOf(lines.front()));
+}
+
+std::vector<Stood> PlayTest::Standing(std::initializer_list<const char*> names) const {
+    return Standing(std::vector<const char*>(names));
+}
+
+std::vector<Stood> PlayTest::Standing(const std::vector<const char*>& names) const {
+    std::vector<Stood> out;
+    for (const char* name : names) {
+        KxActor* a = Actor(name);
+        EXPECT_TRUE(a) << name << " is in the level";
+        if (!a) continue;
+        const KxConnGeom* geom = KxConnGeom::Of(a);
+        out.push_back({a, a->GetWorldTranslate(), a->attachedTo, a->GetSeat(),
+                       geom ? geom->course : std::vector<NiPoint3>{}});
+    }
+    return out;
+}
+
+void PlayTest::ExpectPutBack(const std::vector<Stood>& stood, float tolerance) {
+    for (const Stood& s : stood) {
+        SCOPED_TRACE(s.actor->GetInstanceName());
+        EXPECT_LT((s.actor->GetWorldTranslate() - s.at).Length(), tolerance) << "put back where it stood";
+        EXPECT_EQ(s.actor->attachedTo, s.on) << "and on what it stood";
+        EXPECT_EQ(s.actor->GetSeat(), s.seat) << "and on its seat";
+        const KxConnGeom* geom = KxConnGeom::Of(s.actor);
+        const std::vector<NiPoint3> course = geom ? geom->course : std::vector<NiPoint3>{};
+        EXPECT_EQ(course.size(), s.course.size()) << "laid again";
+        for (std::size_t i = 0; i < course.size() && i < s.course.size(); ++i)
+            EXPECT_LT((course[i] - s.course[i]).Length(), tolerance) << "along its course, point " << i;
+    }
 }
 
 void PlayTest::TearDown() {

@@ -11,6 +11,7 @@
 
 #include "TimedTrace.h"
 #include "host/Game.h"
+#include "ni/NiPoint3.h"
 
 class KxActor;
 class KxSpace;
@@ -19,6 +20,15 @@ namespace testing_support {
 
 // The time a stamped line ("t.tt actor: ...") carries.
 inline double TimeOf(const std::string& stamped) { return std::strtod(stamped.c_str(), nullptr); }
+
+// Where an actor stood and on what: its carrier and its seat; a rope or belt, its course.
+struct Stood {
+    KxActor* actor;
+    NiPoint3 at;
+    KxActor* on;
+    KxActor* seat;
+    std::vector<NiPoint3> course;
+};
 
 class PlayTest : public ::testing::Test {
 protected:
@@ -31,6 +41,10 @@ protected:
     const std::string& SavedGame() const { return savedGame_; }
     // Updates until the game's clock reaches seconds; a failed update fails the test.
     void Until(float seconds);
+    // Updates from since until the game flow's Stop (59 to the space) has come, at most ten
+    // seconds, then one update more: the poses come back on the poll after it. False when
+    // no Stop came.
+    bool UntilStopped(float since);
     // The space named "MainSpace" that the game flow loaded, else the level's own space.
     KxSpace* Space() const;
     KxActor* Actor(const char* instance) const;
@@ -48,6 +62,12 @@ protected:
     // The time of the first line holding every one of the parts; -1 when none came.
     float FirstTime(std::initializer_list<const char*> parts) const;
     host::Game& Game() { return *game_; }
+    // Where the named actors stand now (each must be in the level), to hold Stop to.
+    std::vector<Stood> Standing(std::initializer_list<const char*> names) const;
+    std::vector<Stood> Standing(const std::vector<const char*>& names) const;
+    // Each stands where it stood, within tolerance, on the carrier and seat it had, and a
+    // connection is laid along the course it had.
+    static void ExpectPutBack(const std::vector<Stood>& stood, float tolerance = 1e-3f);
     // Every scenario ends with no event dropped.
     void TearDown() override;
 

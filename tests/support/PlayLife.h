@@ -57,18 +57,8 @@ protected:
     void Live() {
         const Life& l = GetParam();
         Play(l.level, l.script);
-        struct Stood {
-            KxActor* actor;
-            NiPoint3 at;
-            KxActor* on;
-        };
-        std::vector<Stood> stood;
         Until(2.9f);
-        for (const char* name : l.putBack) {
-            KxActor* a = Actor(name);
-            ASSERT_TRUE(a) << name << " is in the level";
-            stood.push_back({a, a->GetWorldTranslate(), a->attachedTo});
-        }
+        const std::vector<Stood> stood = Standing(l.putBack);
         Until(l.stop - 0.05f);
         const std::vector<std::string> run = Lines();
         EXPECT_EQ(InOrder(run, l.life), l.life.size()) << "came in order: " << InOrder(run, l.life) << " of "
@@ -76,24 +66,12 @@ protected:
         for (const char* line : l.never) EXPECT_EQ(Matching({line}), std::vector<std::string>{}) << line;
         if (l.before) l.before(*this);
         if (l.back == kAtTheReset) {
-            const auto resetSince = [&] {
-                for (const std::string& line : Matching({"flow: send @space @59"}))
-                    if (TimeOf(line) >= l.stop - 1e-6) return true;
-                return false;
-            };
-            for (float t = l.stop; !resetSince() && t < l.stop + 10.0f; t += 1.0f / 30.0f) Until(t);
-            ASSERT_TRUE(resetSince()) << "the run was stopped";
-            Until(KxDirector::instance()->clock + 1.0f / 60.0f);  // the next update
+            ASSERT_TRUE(UntilStopped(l.stop)) << "the run was stopped";
         } else {
             Until(l.back > 0.0f ? l.back : l.stop + 0.5f);
         }
-        for (const Stood& s : stood) {
-            SCOPED_TRACE(s.actor->GetInstanceName());
-            // The replay's Go comes with the put-back: one update's run (2) from where it stood.
-            const float tolerance = l.back == kAtTheReset ? 2.5f : 1e-3f;
-            EXPECT_LT((s.actor->GetWorldTranslate() - s.at).Length(), tolerance) << "put back where it stood";
-            EXPECT_EQ(s.actor->attachedTo, s.on) << "and on what it stood";
-        }
+        // The replay's Go comes with the put-back: one update's run (2) from where it stood.
+        ExpectPutBack(stood, l.back == kAtTheReset ? 2.5f : 1e-3f);
     }
 };
 

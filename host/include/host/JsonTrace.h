@@ -14,16 +14,24 @@ public:
     ~JsonTrace() override;
     void Record(const KxTraceRecord& r) override;
     // The time stamp of the following records (the space's elapsed time).
-    void SetTime(double t) { time_ = t; }
+    void SetTime(double t);
     // Machine steps (offers, guards, entries, exits) besides the state changes; off by default.
-    void SetDetailed(bool on) { detailed_ = on; }
+    // A trace without them leaves delivery its plan.
+    void SetDetailed(bool on) {
+        detailed_ = on;
+        SetKinds(on ? kxtrace::kAllKinds : kxtrace::kAllKinds & ~kxtrace::kStepKinds);
+    }
     // Writes one object with the given kind and pre-rendered members ("\"a\":1,...").
     void WriteRaw(const char* kind, const std::string& members);
 
 private:
+    void beginLine(const char* kind);
+    void endLine();
+
     std::FILE* out_;
     KxTraceSink* previous_;
-    double time_ = 0.0;
+    std::string timeText_;  // the time stamp as the trace writes it
+    std::string line_;      // the line being written, kept so that its storage is reused
     bool detailed_ = false;
 };
 

@@ -38,16 +38,29 @@ class NiAVObject : public NiObject {
     virtual NiAVObject* GetObjectByName(const char* name);
 
     // --- local transform: takes effect in the world at the next Update ---
-    void SetTranslate(const NiPoint3& t) { localTranslate_ = t; }
+    void SetTranslate(const NiPoint3& t) {
+        localTranslate_ = t;
+        noteLocalChange();
+    }
     const NiPoint3& GetTranslate() const { return localTranslate_; }
-    void SetRotate(const NiMatrix3& r) { localRotate_ = r; }
+    void SetRotate(const NiMatrix3& r) {
+        localRotate_ = r;
+        noteLocalChange();
+    }
     const NiMatrix3& GetRotate() const { return localRotate_; }
-    void SetScale(float s) { localScale_ = s; }
+    void SetScale(float s) {
+        localScale_ = s;
+        noteLocalChange();
+    }
     float GetScale() const { return localScale_; }
 
     // Recomputes the world transform of this object and its subtree from the parent's
     // current world transform (world = local for a root); the parent itself is not updated.
     virtual void Update();
+    // Leaves every world transform of this subtree as Update would, recomputing only the
+    // objects whose local transform or parent changed since their last Update, with what
+    // hangs under them: the rest would come out the same.
+    virtual void UpdateChanged();
     // As of the last Update (identity and unit scale before the first).
     const NiPoint3& GetWorldTranslate() const { return worldTranslate_; }
     // Carries the identity mark when the parent's world and the local rotation both do.
@@ -67,7 +80,10 @@ class NiAVObject : public NiObject {
     bool GetBVsEnabled() const { return bvsEnabled_; }
 
     // No volume (type NONE) by default.
-    void SetCollisionVolume(const NiCollisionVolume& v) { volume_ = v; }
+    void SetCollisionVolume(const NiCollisionVolume& v) {
+        volume_ = v;
+        NoteVolumeChange(true);
+    }
     const NiCollisionVolume& GetCollisionVolume() const { return volume_; }
     // The volume's centre in the world (last Update's transform); the world translate
     // when there is no volume.
@@ -90,13 +106,25 @@ class NiAVObject : public NiObject {
     // The held property of that type, or null.
     NiProperty* GetProperty(int type) const;
 
-    // The velocity of the object in the world, for movers without a dynamic body.
-    NiPoint3 worldVelocity;
+protected:
+    // Something this object holds changed its world place (structure false), or its volume or
+    // children (true). The nearest object up the tree that keeps track of its volumes (this
+    // one included) hears of it through TakeVolumeChange, which answers true to end the walk
+    // there; nothing else is told. The collision index keeps its broad phase current so.
+    void NoteVolumeChange(bool structure);
+    virtual bool TakeVolumeChange(bool /*structure*/) { return false; }
 
 private:
     friend class NiNode;
     // Grows bound to enclose the volumes of this subtree; any tells whether bound holds one.
     virtual void GrowBound(NiBound& bound, bool& any) const;
+
+    void noteLocalChange() {
+        if (!worldStale_) markWorldStale();
+    }
+    // This object's world transform may differ from what Update would make of it now; every
+    // node above hears that something below it may (staleBelow_).
+    void markWorldStale();
 
     NiNode* parent_ = nullptr;
 
@@ -109,6 +137,13 @@ private:
 
     bool appCulled_ = false;
     bool bvsEnabled_ = true;
+    bool worldStale_ = false;
+    bool staleBelow_ = false;
     NiCollisionVolume volume_;
     std::vector<NiPointer<NiProperty>> properties_;
+
+public:
+    // The velocity of the object in the world, for movers without a dynamic body. Last, so
+    // that it sits beside what a node and an actor keep that the update reads most.
+    NiPoint3 worldVelocity;
 };

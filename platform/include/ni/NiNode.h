@@ -28,6 +28,7 @@ class NiNode : public NiAVObject {
     NiAVObject* GetObjectByName(const char* name) override;
     // This node's world transform, then each child's, in slot order.
     void Update() override;
+    void UpdateChanged() override;
     void SetSubTreeBVsEnabled(bool enabled) override;
 
 private:

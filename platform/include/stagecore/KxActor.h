@@ -163,34 +163,76 @@ public:
     // Live identity for the event queue: never reused within a process.
     std::uint64_t GetSerial() const { return serial_; }
 
+    // What the update's passes read of every actor comes first, so that it shares a few
+    // cache lines: its space and motion, then (private) its switches, activities, behaviours
+    // and collision record.
     KxSpace* space = nullptr;
+    NiPoint3 motionVector;  // world displacement per second of this update's skill move or body step; zero without one
+
+private:
+    bool started_ = false;
+    bool removed_ = false;
+    bool behavioursEnabled_ = true;
+    std::vector<NiPointer<KxSkill>> activities_;
+    std::vector<KxBehavior*> behaviours_;
+    KxActorCollision* collision_ = nullptr;
+    KxDynBody* body_ = nullptr;  // collision_'s body, kept here for the passes that ask
+    float modelBodyMass_ = 0.0f;
+
+public:
     KxActor* attachedTo = nullptr;
     unsigned char frameworkFlag = 0;
     unsigned char& unitFlag = frameworkFlag;  // the same byte under its other name
     NiPoint3 previousTranslation;  // local translation before the latest motion step
-    NiPoint3 motionVector;         // world displacement per second of this update's skill move or body step; zero without one
     // Local points that must each rest on another actor for the actor to stand (its model's).
     std::vector<NiPoint3> supportPoints;
+
+    // --- framework side: what its space keeps about it
+    // Its place in its space's list of actors (larger: later; 0 while in no space), and the
+    // space's lists it stands in (KxSpace::GetCollidableActors, GetAnimatedActors).
+    std::uint64_t spaceOrder = 0;
+    bool listedCollidable = false;
+    bool listedAnimated = false;
+    bool listedSphereOwner = false;
+    // Its space has been told that its volumes changed since the collision index last read
+    // them (it is told once until then), and whether a volume was set or a node came or went
+    // among them; its place in the index's slots (checked: -1 or another actor's is none).
+    bool collisionMoved = false;
+    bool collisionStructure = true;
+    int collisionSlot = -1;
+    // Its world transform and its subtree's, as NiNode's; its space hears that its volumes
+    // moved.
+    void Update() override;
+    // Ask the memory for what the update loop reads of this actor and, once that is there,
+    // for its behaviours; nothing else happens. Walking thousands of actors, the next ones
+    // arrive while one is worked on.
+    void PrefetchHot() const {
+        __builtin_prefetch(&worldVelocity);
+        __builtin_prefetch(&activities_);
+        __builtin_prefetch(&collision_);
+    }
+    void PrefetchBehaviourList() const {
+        if (!behaviours_.empty()) __builtin_prefetch(behaviours_.data());
+    }
+    void PrefetchBehaviour() const {
+        if (!behaviours_.empty()) __builtin_prefetch(behaviours_.front());
+    }
+
+protected:
+    bool TakeVolumeChange(bool structure) override;
 
 private:
     std::string typeName_, instanceName_;
     const KxModel* model_ = nullptr;
     std::vector<std::pair<std::string, KxAttrValue>> attributes_;
     std::vector<std::pair<std::string, std::string>> uiAttributes_;  // name, choices
-    std::vector<NiPointer<KxSkill>> activities_;
     std::vector<KxActor*> subActors_;  // attached children; they hold no reference back
-    std::vector<KxBehavior*> behaviours_;
     std::vector<KxEventRef> pending_;
     std::uint64_t serial_;
-    KxActorCollision* collision_ = nullptr;
     KxActor* seat_ = nullptr;
     bool cutter_ = false;  // not counted: the seat forgets its riders when it goes
-    float modelBodyMass_ = 0.0f;
     void ReleaseCollision();  // the destructor's part in Collision.cpp
     void StopActivity(KxSkill* activity);  // one taken out of activities_
-    bool started_ = false;
-    bool removed_ = false;
-    bool behavioursEnabled_ = true;
 };
 
 // What a subtree holds: its scene objects, the nodes among them, their collision volumes

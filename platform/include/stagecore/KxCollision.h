@@ -146,7 +146,8 @@ void KxTestCollSpheres(KxSpace* space);
 // KxHitEvent 67: actor the cutter, point the edge (BladeTip minus Blade, world), object Blade.
 void KxTestCuts(KxSpace* space);
 void KxSettleDynBodies(KxSpace* space);
-// The level's geometry is indexed anew at the first query of every update and when the space's
-// actors change; a caller that moved or added level geometry and sweeps before the next update
-// says so here. (Actors' volumes are always read as they are.)
+// The level's geometry is indexed anew at the first query of an update when it changed since it
+// was last (the space hears of moved nodes, set volumes, nodes that come or go) and when the
+// space's actors change; a caller that moved or added level geometry and sweeps before the
+// next update says so here. (Actors' volumes are always read as they are.)
 void KxCollisionChanged(KxSpace* space);

@@ -175,8 +175,69 @@ public:
     // the update loop keys the timer's phase by.
     std::uint64_t GetSerial() const { return serial_; }
 
+    // --- framework side: what the collision index reads instead of walking the actors
+    // Changes each time an actor comes into the list or leaves it.
+    std::uint64_t GetActorsVersion() const { return actorsVersion_; }
+    // The actors' serials, each spread by a constant factor and summed: who is in, cheaply.
+    std::uint64_t GetActorsPrint() const { return actorsPrint_; }
+    // Actors of this space whose volumes changed since the collision index last read them,
+    // each listed once until then (KxActor::collisionMoved). An actor leaving the list of
+    // actors empties it: the index reads every actor again after that.
+    void NoteActorMoved(KxActor* actor) { moved_.push_back(actor); }
+    std::vector<KxActor*>& MovedActors() { return moved_; }
+    // Its actors that hold a collision record (spheres, a body, actors they ignore) or whose
+    // model makes them a body while the space runs, and those that have held activities since
+    // they came in, each in the space's order: the update's passes walk these rather than
+    // every actor. The actor's side tells the space (Note...).
+    const std::vector<KxActor*>& GetCollidableActors() const { return collidable_; }
+    const std::vector<KxActor*>& GetAnimatedActors() const { return animated_; }
+    // Those that own trigger spheres (a sphere stays while its actor lives), in its order.
+    const std::vector<KxActor*>& GetSphereOwners() const { return sphereOwners_; }
+    void NoteCollidable(KxActor* actor);
+    void NoteAnimated(KxActor* actor);
+    void NoteSphereOwner(KxActor* actor);
+    // A node of the space that no actor owns (or the space itself) moved, got a volume, or
+    // gained or lost a child since the last call.
+    bool TakeLevelNodesChanged() {
+        const bool changed = levelNodesChanged_;
+        levelNodesChanged_ = false;
+        return changed;
+    }
+    // Its world transform and its subtree's, as NiNode's; the collision index hears of it.
+    void Update() override;
+    // While the update loop walks its own list of the space's actors (raw, not counted), the
+    // actors up to lastOrder (KxActor::spaceOrder) that leave the space are held in the
+    // leavers, with their place, until the loop lets them go; a space that ends meanwhile puts
+    // all of its actors there and clears the leavers' space. Null stops it.
+    struct Leavers {
+        std::vector<std::pair<std::uint64_t, NiPointer<KxActor>>> held;
+        KxSpace* space = nullptr;
+    };
+    void HoldLeavers(Leavers* into, std::uint64_t lastOrder) {
+        leavers_ = into;
+        leaversUpTo_ = lastOrder;
+        if (into) into->space = this;
+    }
+    std::uint64_t GetLastOrder() const { return nextOrder_ - 1; }
+
+protected:
+    bool TakeVolumeChange(bool /*structure*/) override {
+        levelNodesChanged_ = true;
+        return true;
+    }
+
 private:
     std::uint64_t serial_;
+    std::uint64_t actorsVersion_ = 0;
+    std::uint64_t actorsPrint_ = 0;
+    std::vector<KxActor*> moved_;
+    std::uint64_t nextOrder_ = 1;
+    Leavers* leavers_ = nullptr;
+    std::uint64_t leaversUpTo_ = 0;
+    bool levelNodesChanged_ = true;
+    std::vector<KxActor*> collidable_, animated_, sphereOwners_;
+    void list(std::vector<KxActor*>& into, KxActor* actor);
+    void unlist(std::vector<KxActor*>& from, KxActor* actor);
     bool envUseShadows_ = true;
     bool envUseLightmaps_ = true;
     bool envUseTextures_ = true;

@@ -16,8 +16,9 @@
 // - Whether a delivery is traced is settled when it starts: sinks are installed between
 //   deliveries, never by node code.
 // - A machine built by the frame kit has a delivery plan per state (PlanDelivery): the
-//   order above worked out once; the untraced delivery to a behaviour of one machine reads
-//   it instead of walking the parents, with the same result.
+//   order above worked out once. A delivery whose steps (offers, guards, exits, entries) no
+//   installed sink takes reads it instead of walking the parents, with the same result and
+//   the same firing and branch records.
 #include <cstdint>
 #include <vector>
 
@@ -352,7 +353,10 @@ private:
     static void offerPlanned(KxBehavior* b, KxBehavior::Slot& slot, KxEvent* e, KxTransition* const* offers,
                              int count, int code);
     static void runPlannedAction(KxBehavior* b, KxEvent* e, KxTransition* t);
+    // kFirings: a sink may take the firing (it asks whether one is installed); false: none is.
+    template <bool kFirings>
     void fireUntraced(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
+    template <bool kFirings>
     void firePath(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
     bool deliverIn(KxBehavior* b, KxBehavior::Slot& slot, int code);
     bool offer(KxBehavior* b, KxBehavior::Slot& slot, KxTransition* t, int code);
