@@ -48,7 +48,7 @@ if [[ -z $total ]]; then
 fi
 printf '%-8s %-8s %16s %16s %12s\n' roads updates "Ir" "Ir per update" "per actor"
 awk -v r="$roads" -v u="$updates" -v t="$total" -v k="$actors_per_road" \
-    'BEGIN { printf "%-8d %-8d %16d %16.0f %12.1f\n", r, u, t, t / u, t / u / (r * k) }'
+    'BEGIN { printf "%-8d %-8d %16.0f %16.0f %12.1f\n", r, u, t, t / u, t / u / (r * k) }'
 echo
 echo "inside the updates, self cost by function:"
 callgrind_annotate --inclusive=no "$work/run.cg" | sed -n '/^ *Ir *file:function/,$p' | head -n 25
