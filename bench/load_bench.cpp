@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/HugePages.h"
 #include "ni/NiRefObject.h"
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxModel.h"
@@ -188,6 +189,7 @@ bool check(const std::map<long, double>& seconds) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+    host::UseHugePages(argv);
     if (argc == 3 && std::string(argv[1]) == "--actors") {
         char* end = nullptr;
         const long n = std::strtol(argv[2], &end, 10);

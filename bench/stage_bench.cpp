@@ -26,6 +26,7 @@
 
 #include "TakingTurns.h"
 #include "host/Game.h"
+#include "host/HugePages.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxSpace.h"
 #include "stagecore/KxUpdate.h"
@@ -188,6 +189,7 @@ int runFixed(int argc, char** argv) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+    host::UseHugePages(argv);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--count") == 0 || std::strcmp(argv[i], "--actors") == 0)
             return bench::runFixed(argc, argv);

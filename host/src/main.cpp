@@ -11,6 +11,7 @@
 
 #include "data/DataFile.h"
 #include "host/Game.h"
+#include "host/HugePages.h"
 #include "host/JsonTrace.h"
 #include "host/PluginLibrary.h"
 #include "ni/NiRefObject.h"
@@ -328,6 +329,7 @@ int runLevel(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::UseHugePages(argv);
     if (argc < 2) return usage(nullptr);
     std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
