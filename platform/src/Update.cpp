@@ -10,12 +10,13 @@
 #include "stagecore/KxEventManager.h"
 #include "stagecore/KxSpace.h"
 #include "stagecore/KxUpdate.h"
+#include "statecore/Statecore.h"
 
 namespace {
 KxUpdateHooks g_hooks;
 bool g_running = false;  // an update is walking its lists
 // How many actors ahead the walks ask for an actor, and for its first behaviour.
-constexpr std::size_t kAheadActor = 16, kAheadBehaviour = 6;
+constexpr std::size_t kAheadActor = 16, kAheadBehaviour = 6, kAheadRecord = 3;
 float g_timerPeriod = 0.1f;
 
 // The timer's phase belongs to the first space of the update: a new first space starts it
@@ -121,6 +122,8 @@ bool KxUpdateSpaces(const std::vector<KxSpace*>& given, float dt) {
         for (std::size_t k = 0; k < list.size(); ++k) {
             if (k + kAheadActor < list.size()) list[k + kAheadActor]->PrefetchHot();
             if (k + kAheadBehaviour < list.size()) list[k + kAheadBehaviour]->PrefetchBehaviour();
+            if (k + kAheadRecord < list.size())
+                if (const KxBehavior* b = list[k + kAheadRecord]->FirstBehaviour()) b->PrefetchSlot();
             KxActor* a = list[k];
             if (a->space != spaces[i] || !a->IsStarted() || a->IsRemoved()) continue;
             a->Deliver(poll.get());

@@ -218,6 +218,8 @@ public:
     void PrefetchBehaviour() const {
         if (firstBehaviour_) __builtin_prefetch(firstBehaviour_);
     }
+    // The first of its behaviours (the poll's), or null.
+    KxBehavior* FirstBehaviour() const { return firstBehaviour_; }
 
 protected:
     bool TakeVolumeChange(bool structure) override;

@@ -266,6 +266,14 @@ public:
         if (machine && machine == firstMachine_) firstRecord_ = record;
     }
 
+    // Asks the memory for the only machine's slot and record (nothing when there are more).
+    void PrefetchSlot() const {
+        if (solo_) {
+            __builtin_prefetch(solo_);
+            if (firstRecord_) __builtin_prefetch(firstRecord_);
+        }
+    }
+
     // Behaviour objects alive in the process, for leak checks.
     static long LiveCount();
 
