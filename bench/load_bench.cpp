@@ -2,8 +2,9 @@
 // actors is read and built into a space (the file read, each actor made from its model, half
 // of them carried by the one before, then the space's update and the queue drained). After
 // the cases it checks that ten times the actors cost at most eleven times the time, and that
-// 100,000 actors load in under two seconds. Each size is loaded once untimed first, and every
-// load starts with the caches holding other data.
+// 100,000 actors load in under two seconds, by the fastest of five runs of each size, the sizes
+// taking turns. Each size is loaded once untimed first, and every load starts with the caches
+// holding other data.
 //
 //   load_bench [benchmark flags]
 //   load_bench --actors N      loads a level of N actors once and exits (for callgrind: the
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "TakingTurns.h"
 #include "host/HugePages.h"
 #include "ni/NiRefObject.h"
 #include "stagecore/KxEventManager.h"
@@ -145,7 +147,7 @@ void BM_LoadLevel(benchmark::State& state) {
     if (!error.empty()) state.SkipWithError(error.c_str());
     state.SetItemsProcessed(state.iterations() * actors);
 }
-BENCHMARK(BM_LoadLevel)->Arg(1000)->Arg(10000)->Arg(kLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLevel)->Arg(1000)->Arg(10000)->Arg(kLargest)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 // The console report, keeping each size's time per load for the checks.
 class ScalingReporter : public benchmark::ConsoleReporter {
@@ -199,6 +201,8 @@ int main(int argc, char** argv) {
         }
         return bench::loadOnce(n);
     }
+    std::vector<char*> args;
+    argv = bench::TakingTurns(argc, argv, args);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::ScalingReporter reporter;

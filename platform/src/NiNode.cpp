@@ -85,6 +85,9 @@ void NiAVObject::UpdateChanged() {
 void NiAVObject::Update() {
     if (g_updateDepth == 0) NoteVolumeChange(false);
     worldStale_ = false;
+    // Unlisted at once, while it is in the cache: a list of objects long since updated would
+    // send the next look through all of them.
+    if (staleAt_ >= 0) unlistStale();
     if (!parent_) {
         worldTranslate_ = localTranslate_;
         worldRotate_ = localRotate_;

@@ -71,7 +71,16 @@ KxSpace::~KxSpace() {
 }
 
 void KxSpace::Update() {
-    NiNode::Update();
+    // Only what changed since its last Update is computed again: the rest would come out the
+    // same, and a level's actors were each updated as they came in.
+    // A space that itself changed is computed whole (UpdateChanged comes back here for it).
+    if (updatingChanged_) {
+        NiNode::Update();
+    } else {
+        updatingChanged_ = true;
+        UpdateChanged();
+        updatingChanged_ = false;
+    }
     levelNodesChanged_ = true;
 }
 

@@ -235,6 +235,7 @@ private:
     Leavers* leavers_ = nullptr;
     std::uint64_t leaversUpTo_ = 0;
     bool levelNodesChanged_ = true;
+    bool updatingChanged_ = false;
     std::vector<KxActor*> collidable_, animated_, sphereOwners_;
     void list(std::vector<KxActor*>& into, KxActor* actor);
     void unlist(std::vector<KxActor*>& from, KxActor* actor);
