@@ -422,6 +422,65 @@ TEST_F(Scene, ADetachLeavesTheSpaceAsAWholeUpdateWould) {
     expectNear(rider->GetWorldTranslate(), {0, 0, 0}, 1e-6f, "the rider keeps its place");
 }
 
+// A space's Update recomputes only what changed since, and leaves every world transform bit
+// for bit as a walk of the whole space would, whatever changed: a stale actor, a stale node
+// under an actor that is up to date, a node moved to another actor, scale and rotation, the
+// space's own transform, a carried actor, an actor that came in afterwards.
+TEST_F(Scene, ASpaceUpdateLeavesEveryTransformAsAWholeWalkWould) {
+    struct World {
+        const NiAVObject* object;
+        NiPoint3 translate;
+        NiMatrix3 rotate;
+        float scale;
+    };
+    auto worlds = [&] {
+        std::vector<World> out;
+        std::vector<const NiAVObject*> todo{space.get()};
+        while (!todo.empty()) {
+            const NiAVObject* o = todo.back();
+            todo.pop_back();
+            out.push_back({o, o->GetWorldTranslate(), o->GetWorldRotate(), o->GetWorldScale()});
+            if (const NiNode* n = NiDynamicCast<NiNode>(o))
+                for (unsigned i = 0; i < n->GetArrayCount(); ++i)
+                    if (n->GetAt(i)) todo.push_back(n->GetAt(i));
+        }
+        return out;
+    };
+    auto bits = [](const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); };
+    KxActor* carrier = actor("carrier", {0, 0, 0});
+    KxActor* rider = actor("rider", {0, 0, 0});
+    carrier->AttachActor(rider, nullptr, false);
+    KxActor* still = actor("still", {100, 0, 0});
+    NiNode* part = node("part", still, {0, 0, 10}, sphere(1));
+    NiNode* tip = node("tip", part, {0, 3, 0}, sphere(1));
+    KxActor* other = actor("other", {-50, 20, 0});
+    update();
+    const std::vector<std::function<void()>> changes{
+        [&] { still->SetTranslate({100, 50, 0}); },
+        [&] { tip->SetTranslate({1, 2, 3}); },
+        [&] { part->SetRotate(NiMatrix3(3, 0.3f)); part->SetScale(1.7f); },
+        [&] { other->AttachChild(tip); },
+        [&] { space->SetTranslate({5, -5, 2}); space->SetRotate(NiMatrix3(5, 0.2f)); },
+        [&] { carrier->SetTranslate({0, 30, 0}); },
+        [&] { node("late_part", actor("late", {7, 7, 7}), {0, 0, 1}, sphere(1)); },
+        [&] { part->DetachChild(part->GetAt(0)); still->SetScale(0.5f); },
+    };
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        changes[k]();
+        space->Update();
+        const std::vector<World> changed = worlds();
+        space->NiNode::Update();
+        const std::vector<World> whole = worlds();
+        ASSERT_EQ(changed.size(), whole.size()) << "change " << k;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            SCOPED_TRACE("change " + std::to_string(k) + ", " + whole[i].object->GetName());
+            EXPECT_EQ(bits(&changed[i].translate, sizeof(NiPoint3)), bits(&whole[i].translate, sizeof(NiPoint3)));
+            EXPECT_EQ(bits(&changed[i].rotate, sizeof(NiMatrix3)), bits(&whole[i].rotate, sizeof(NiMatrix3)));
+            EXPECT_EQ(changed[i].scale, whole[i].scale);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- picks
 class Picks : public Scene {
 protected:
