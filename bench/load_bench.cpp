@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "TakingTurns.h"
+#include "SizeBench.h"
 #include "host/HugePages.h"
 #include "ni/NiRefObject.h"
 #include "stagecore/KxEventManager.h"
@@ -149,22 +149,6 @@ void BM_LoadLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLevel)->Arg(1000)->Arg(10000)->Arg(kLargest)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-// The console report, keeping each size's time per load for the checks.
-class ScalingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0) {
-                // Processor time: on a busy machine the wall clock measures the neighbours too.
-                const double t = r.cpu_accumulated_time / static_cast<double>(r.iterations);
-                auto [it, added] = seconds.emplace(std::atol(r.run_name.args.c_str()), t);
-                if (!added && t < it->second) it->second = t;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<long, double> seconds;  // actors -> seconds per load, the fastest repetition
-};
-
 bool check(const std::map<long, double>& seconds) {
     bool ok = !seconds.empty();
     for (const auto& [actors, t] : seconds) {
@@ -201,12 +185,8 @@ int main(int argc, char** argv) {
         }
         return bench::loadOnce(n);
     }
-    std::vector<char*> args;
-    argv = bench::TakingTurns(argc, argv, args);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::ScalingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    // Processor time: on a busy machine the wall clock measures the neighbours too.
+    bench::FastestReporter reporter("BM_LoadLevel", bench::FastestReporter::Clock::Processor);
+    if (!bench::RunTakingTurns(argc, argv, reporter)) return 1;
     return bench::check(reporter.seconds) ? 0 : 1;
 }

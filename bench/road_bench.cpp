@@ -39,7 +39,7 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
-#include "TakingTurns.h"
+#include "SizeBench.h"
 #include "host/Game.h"
 #include "host/HugePages.h"
 #include "stagecore/KxActor.h"
@@ -240,23 +240,6 @@ void BM_RoadUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_RoadUpdate)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
-// The console report, keeping each size's fastest time per update for the checks.
-class ScalingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0 &&
-                r.run_name.function_name == "BM_RoadUpdate")
-            {
-                const double t = r.real_accumulated_time / double(r.iterations) / kUpdatesFromGo;
-                auto [it, added] = seconds.emplace(std::atol(r.run_name.args.c_str()), t);
-                if (!added && t < it->second) it->second = t;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<long, double> seconds;  // roads -> seconds per update, the fastest repetition
-};
-
 bool checkScaling(const std::map<long, double>& seconds) {
     bool ok = seconds.count(kScalingFrom) && seconds.count(kScalingFrom * 10);
     for (const auto& [roads, t] : seconds) {
@@ -289,17 +272,7 @@ int usage() {
 
 int runFixed(int argc, char** argv) {
     long count = -1, roads = -1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc) return usage();
-        char* end = nullptr;
-        const long v = std::strtol(argv[++i], &end, 10);
-        if (!end || *end || v < 0) return usage();
-        if (arg == "--count") count = v;
-        else if (arg == "--roads" && v >= 1 && v <= 100000) roads = v;
-        else return usage();
-    }
-    if (count < 0 || roads < 0) return usage();
+    if (!ReadFixedCount(argc, argv, "--roads", 100000, count, roads)) return usage();
     RoadStage stage(static_cast<int>(roads));
     if (!stage.ok()) {
         std::fprintf(stderr, "road_bench: %s\n", stage.error().c_str());
@@ -345,15 +318,9 @@ int runFixed(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     host::UseHugePages(argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--count") == 0 || std::strcmp(argv[i], "--roads") == 0)
-            return bench::runFixed(argc, argv);
-    std::vector<char*> args;
-    argv = bench::TakingTurns(argc, argv, args);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::ScalingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (bench::AsksFixedCount(argc, argv, "--roads")) return bench::runFixed(argc, argv);
+    // Seconds per update: an iteration is the updates from Go.
+    bench::FastestReporter reporter("BM_RoadUpdate", bench::FastestReporter::Clock::Wall, bench::kUpdatesFromGo);
+    if (!bench::RunTakingTurns(argc, argv, reporter)) return 1;
     return bench::checkScaling(reporter.seconds) ? 0 : 1;
 }

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "TakingTurns.h"
+#include "SizeBench.h"
 #include "host/Game.h"
 #include "host/HugePages.h"
 #include "stagecore/KxActor.h"
@@ -117,23 +117,6 @@ void BM_IdleUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
-// The console report, keeping each size's time per update for the scaling check.
-class ScalingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0 &&
-                r.run_name.function_name == "BM_IdleUpdate")
-            {
-                const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
-                auto [it, added] = seconds.emplace(std::atol(r.run_name.args.c_str()), t);
-                if (!added && t < it->second) it->second = t;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<long, double> seconds;  // actors -> seconds per update, the fastest repetition
-};
-
 // True when the tenfold step from kScalingFrom actors costs at most kScalingLimit times the
 // time (the other steps are shown).
 bool checkScaling(const std::map<long, double>& seconds) {
@@ -161,17 +144,7 @@ int usage() {
 
 int runFixed(int argc, char** argv) {
     long count = -1, actors = -1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc) return usage();
-        char* end = nullptr;
-        const long v = std::strtol(argv[++i], &end, 10);
-        if (!end || *end || v < 0) return usage();
-        if (arg == "--count") count = v;
-        else if (arg == "--actors" && v >= 1 && v <= 1000000) actors = v;
-        else return usage();
-    }
-    if (count < 0 || actors < 0) return usage();
+    if (!ReadFixedCount(argc, argv, "--actors", 1000000, count, actors)) return usage();
     IdleStage stage(static_cast<int>(actors));
     if (!stage.ok()) {
         std::fprintf(stderr, "stage_bench: %s\n", stage.error().c_str());
@@ -190,16 +163,9 @@ int runFixed(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     host::UseHugePages(argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--count") == 0 || std::strcmp(argv[i], "--actors") == 0)
-            return bench::runFixed(argc, argv);
-    std::vector<char*> args;
-    argv = bench::TakingTurns(argc, argv, args);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::ScalingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (bench::AsksFixedCount(argc, argv, "--actors")) return bench::runFixed(argc, argv);
+    bench::FastestReporter reporter("BM_IdleUpdate", bench::FastestReporter::Clock::Wall);
+    if (!bench::RunTakingTurns(argc, argv, reporter)) return 1;
     bench::g_stage.reset();
     return bench::checkScaling(reporter.seconds) ? 0 : 1;
 }
