@@ -80,7 +80,7 @@ verdict=$(awk -v p="$per_poll" -v g="$goal" 'BEGIN { print (p <= g) ? "within" :
 echo "goal: at most $goal instructions per idle poll: $verdict"
 
 # Where the instructions of the update loop go (self cost per function).
-run loop "$u2" --toggle-collect=bench_idle_updates
+run loop "$u2" --toggle-collect='bench_idle_updates*'
 echo
 echo "inside the update loop ($u2 updates of $actors actors: $((u2 * actors)) polls), self cost by function:"
 callgrind_annotate --inclusive=no "$work/run.loop.cg" | sed -n '/^ *Ir *file:function/,$p' | head -n 25

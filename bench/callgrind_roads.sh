@@ -31,7 +31,7 @@ command -v valgrind >/dev/null || { echo "$0: valgrind not found" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! valgrind --tool=callgrind --instr-atstart=no --toggle-collect=bench_road_updates \
+if ! valgrind --tool=callgrind --instr-atstart=no --toggle-collect='bench_road_updates*' \
     --callgrind-out-file="$work/run.cg" --log-file="$work/run.log" \
     "$exe" --count "$updates" --roads "$roads" >"$work/run.stdout"; then
     echo "$0: the run failed; callgrind said:" >&2
