@@ -3,8 +3,11 @@
 // panel; at the goal the reward menu's instant replay puts everything back. Nothing is sent
 // by the test: every framework event comes from the platform.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "Harness.h"
 #include "Play.h"
 #include "stagecore/KxActor.h"
 
@@ -68,6 +71,34 @@ TEST_F(Road, ThePlatformRaisesTheFrameworksEventsOfTheRun) {
     // A plain click on the bike opens its unit menu; one on open ground closes it.
     EXPECT_EQ(Matching({"ui show UnitMenu"}).size(), 1u);
     EXPECT_EQ(Matching({"ui hide UnitMenu"}).size(), 1u);
+}
+
+// Go may come on any frame: the run is the same. The crew's probe of the ground comes on the
+// timer; were its phase the update's rather than the run's, Go one frame late would probe a
+// frame before the plunger, and the presser would hop off the bike without pressing it.
+TEST_F(Road, GoOnAnyFramePlaysTheSameRun) {
+    double firstPress = -1.0;  // after Go, in the first run
+    for (int late = 0; late < 3; ++late) {
+        SCOPED_TRACE("Go " + std::to_string(late) + " frames after 9 s");
+        const double go = 9.0 + late / 30.0;
+        const std::filesystem::path script = testing_support::ScratchDir("kxroadgo") / "go.script";
+        std::filesystem::create_directories(script.parent_path());
+        std::ofstream(script) << "at 4 press 32\nat 4.1 release 32\nat " << go << " click GoStop\n";
+        Play("play_road.lvl");
+        std::string error;
+        ASSERT_TRUE(Game().LoadScript(script.string(), error)) << error;
+        Until(16.0f);
+        const auto pressed = Matching({"bike1: enter BikePressState"});
+        ASSERT_EQ(pressed.size(), 1u) << "the presser pressed the bike";
+        const double press = testing_support::TimeOf(pressed.front()) - go;
+        if (late == 0) firstPress = press;
+        EXPECT_NEAR(press, firstPress, 0.015) << "as long after Go (stamps are to 0.01 s)";
+        const NiPoint3 goal = Actor("goal1")->GetWorldTranslate();
+        EXPECT_NEAR(Actor("rider")->GetWorldTranslate().x, goal.x, 30.0f) << "on the stop tile";
+        EXPECT_NEAR(Actor("rider")->GetWorldTranslate().y, goal.y, 30.0f);
+        EXPECT_EQ(Matching({"goal1: send * @90"}).size(), 1u);
+        TearDown();
+    }
 }
 
 // A level the host loads by itself, with no start level and no input, announces its units'

@@ -21,10 +21,41 @@ float g_timerPeriod = 0.1f;
 
 // The timer's phase belongs to the first space of the update: a new first space starts it
 // afresh. Keyed by the space's serial, since a new space may take a freed one's address.
+// Go starts it afresh too: the first timer of a run comes one period after the update that
+// started it, whatever frame that was and wherever in the update Go came. The crew probe the
+// ground on the timer, and a probe a frame early can miss the plunger that one a frame later
+// finds: a run, and its replay, must not depend on the frame the player pressed Go on.
 struct TimerState {
     std::uint64_t space = 0;
     float sinceLast = 0.0f;
+    // The serials of the spaces that ran at the last update's timer and at its end.
+    std::vector<std::uint64_t> ranAtTimer, ranAtEnd;
 } g_timer;
+
+bool among(const std::vector<std::uint64_t>& serials, const KxSpace* s) {
+    return std::find(serials.begin(), serials.end(), s->GetSerial()) != serials.end();
+}
+
+std::vector<std::uint64_t> runningOf(const std::vector<KxSpace*>& spaces) {
+    std::vector<std::uint64_t> out;
+    for (const KxSpace* s : spaces)
+        if (s->running) out.push_back(s->GetSerial());
+    return out;
+}
+
+// Time into the timer's period, this update's included.
+float timerPhase(const std::vector<KxSpace*>& spaces, float dt) {
+    bool startedNow = false, startedLast = false;
+    for (const KxSpace* s : spaces) {
+        if (!s->running || among(g_timer.ranAtTimer, s)) continue;
+        if (among(g_timer.ranAtEnd, s)) startedLast = true;  // after the last update's timer
+        else startedNow = true;
+    }
+    g_timer.ranAtTimer = runningOf(spaces);
+    if (startedNow) return 0.0f;
+    if (startedLast) return dt;
+    return g_timer.sinceLast + dt;
+}
 
 // The update's own lists of the spaces' actors (reused from update to update), not counted:
 // the spaces hold their leavers meanwhile. An update started inside another (none should be)
@@ -152,8 +183,11 @@ bool KxUpdateSpaces(const std::vector<KxSpace*>& given, float dt) {
     }
 
     // One timer for the update, whatever the number of spaces.
-    if (g_timer.space != spaces.front()->GetSerial()) g_timer = {spaces.front()->GetSerial(), 0.0f};
-    g_timer.sinceLast += dt;
+    if (g_timer.space != spaces.front()->GetSerial()) {
+        g_timer.space = spaces.front()->GetSerial();
+        g_timer.sinceLast = 0.0f;
+    }
+    g_timer.sinceLast = timerPhase(spaces, dt);
     if (g_timer.sinceLast >= g_timerPeriod - 1e-6f) {
         g_timer.sinceLast -= g_timerPeriod;
         if (g_timer.sinceLast < 0.0f) g_timer.sinceLast = 0.0f;
@@ -167,5 +201,7 @@ bool KxUpdateSpaces(const std::vector<KxSpace*>& given, float dt) {
     // Deferred deletes that nobody collected during the update end here.
     for (KxSpace* space : spaces)
         while (KxActor* gone = space->GetDeletedActor()) space->DelActor(gone);
-    return KxEventManager::Drain();
+    const bool drained = KxEventManager::Drain();
+    g_timer.ranAtEnd = runningOf(spaces);
+    return drained;
 }
