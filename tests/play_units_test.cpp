@@ -119,4 +119,20 @@ TEST_P(PlayUnits, GoPlaysItsLifeAndStopPutsItBack) { Live(); }
 
 INSTANTIATE_TEST_SUITE_P(Play, PlayUnits, ::testing::ValuesIn(kUnits), [](const auto& i) { return std::string(i.param.name); });
 
+// A passage through the turbo tube launches once, however many updates the crew member spends
+// in its sphere: at 60 updates a second it is still inside for three more after the launch.
+class TurboTubePassage : public testing_support::PlayTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(TurboTubePassage, LaunchesOncePerPassageAtAnyFrameRate) {
+    SetFrameTime(GetParam());
+    Play("play_turbo_wall.lvl", "play_turbo_wall.script");
+    Until(6.0f);
+    EXPECT_EQ(Matching({"tube: send crew @85"}).size(), 1u);
+    EXPECT_EQ(Matching({"crew: enter FallingState"}).size(), 1u) << "one flight";
+    EXPECT_EQ(Matching({"crew: send * @91"}).size(), 1u) << "into the wall: lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Play, TurboTubePassage, ::testing::Values(1.0f / 30.0f, 1.0f / 60.0f),
+                         [](const auto& i) { return i.param > 0.02f ? std::string("At30Hz") : std::string("At60Hz"); });
+
 }  // namespace

@@ -184,14 +184,15 @@ TEST_F(TurboTube, ACarriedCrewMemberIsTurnedInItsCarriersFrame) {
 // ---------------------------------------------------------------- once per passage
 
 // Who touched the tube in this timer period or the one before is not launched again; a
-// period without contact makes it launchable again. Within the period of its first touch
-// every hit launches (the lists only change at the timer).
+// period without contact makes it launchable again. A second hit in the period of its first
+// touch launches nothing either: at a high frame rate a crew member is hit on several updates
+// before a timer comes.
 TEST_F(TurboTube, LaunchesAgainOnlyAfterAPeriodWithoutContact) {
     loadTube();
     everyone(kx::EV_GO);
     hitAt("crew1", {0, -5, -20});
     hitAt("crew1", {0, -10, -20});
-    EXPECT_EQ(launches(), 2);
+    EXPECT_EQ(launches(), 1);
     EXPECT_EQ(hitNames(tube()->currentHits), (std::vector<std::string>{"crew1", "crew1"}));
     timer();
     EXPECT_EQ(hitNames(tube()->previousHits), (std::vector<std::string>{"crew1", "crew1"}));

@@ -25,7 +25,7 @@ void PlayTest::PlayFromSave(const std::string& level, const std::string& script,
 }
 
 void PlayTest::Play(const std::string& level, const std::string& script, const std::string& dataDir) {
-    game_ = std::make_unique<host::Game>(host::GameOptions{PluginDir(), dataDir, 1.0f / 30.0f, 0, savedGame_});
+    game_ = std::make_unique<host::Game>(host::GameOptions{PluginDir(), dataDir, frameTime_, 0, savedGame_});
     std::string error;
     ASSERT_TRUE(game_->LoadPlugins(error)) << error;
     ASSERT_TRUE(game_->LoadSettings(error)) << error;

@@ -39,6 +39,8 @@ protected:
     // file, read at start and written as the game saves (SavedGame() names the copy).
     void PlayFromSave(const std::string& level, const std::string& script, const std::string& savedGame);
     const std::string& SavedGame() const { return savedGame_; }
+    // Seconds per update of the next Play (1/30 unless set).
+    void SetFrameTime(float seconds) { frameTime_ = seconds; }
     // Updates until the game's clock reaches seconds; a failed update fails the test.
     void Until(float seconds);
     // Updates from since until the game flow's Stop (59 to the space) has come, at most ten
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<host::Game> game_;
     std::unique_ptr<TimedTrace> trace_;
     std::string savedGame_;
+    float frameTime_ = 1.0f / 30.0f;
 };
 
 }  // namespace testing_support

@@ -105,7 +105,7 @@ void tubeSphereHit(Record& r, KxBehavior* b) {
     const bool crew = units::isCrewMember(a);
     // A crew member is launched only once it has crossed the centre.
     if (crew && (a->GetWorldTranslate() - r.tubeCenterNode->GetWorldTranslate()) * worldMinusY(a) < 0.0f) return;
-    if (!holds(r.previousHits, a)) propelActor(self, a);
+    if (!holds(r.previousHits, a) && !holds(r.currentHits, a)) propelActor(self, a);
     r.currentHits.emplace_back(a);
     if (r.activatedActivity || !units::isPropelledObject(a)) return;
     units::stopSkillIn(self, r.onActivity);
