@@ -1,5 +1,8 @@
 #include "Internal.h"
 #include "ni/NiObject.h"
+
+#include <new>
+
 #include "ni/NiProperty.h"
 #include "ni/NiRefObject.h"
 
@@ -25,26 +28,33 @@ bool NiObject::IsKindOf(const NiRTTI& r) const {
 
 void NiObject::SetExtraData(NiExtraData* data) {
     if (!data) return;
-    for (const auto& held : extraData_)
+    if (!extraData_) {
+        extraData_.reset(new (std::nothrow) std::vector<NiPointer<NiExtraData>>());
+        if (!extraData_) return;
+    }
+    for (const auto& held : *extraData_)
         if (held.get() == data) return;
-    extraData_.emplace_back(data);
+    extraData_->emplace_back(data);
 }
 
-NiExtraData* NiObject::GetExtraData() const { return extraData_.empty() ? nullptr : extraData_.front().get(); }
+NiExtraData* NiObject::GetExtraData() const {
+    return extraData_ && !extraData_->empty() ? extraData_->front().get() : nullptr;
+}
 
 NiExtraData* NiObject::GetExtraData(const NiRTTI& r) const {
-    for (const auto& held : extraData_)
-        if (held->IsKindOf(r)) return held.get();
+    if (extraData_)
+        for (const auto& held : *extraData_)
+            if (held->IsKindOf(r)) return held.get();
     return nullptr;
 }
 
 NiExtraData* NiObject::GetExtraDataAt(unsigned i) const {
-    return i < extraData_.size() ? extraData_[i].get() : nullptr;
+    return extraData_ && i < extraData_->size() ? (*extraData_)[i].get() : nullptr;
 }
 
 void NiObject::RemoveAllExtraData() {
     // Move out first: freeing a datum may run code that looks at this object's list.
-    std::vector<NiPointer<NiExtraData>> gone;
+    std::unique_ptr<std::vector<NiPointer<NiExtraData>>> gone;
     gone.swap(extraData_);
 }
 

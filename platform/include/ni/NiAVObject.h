@@ -127,7 +127,13 @@ private:
     void markWorldStale();
     void unlistStale();
 
+    // A walk up the tree reads each object's first two cache lines (its parent, then its
+    // switches), an Update its first three (the transforms follow the switches).
     NiNode* parent_ = nullptr;
+    bool appCulled_ = false;
+    bool bvsEnabled_ = true;
+    bool worldStale_ = false;
+    int staleAt_ = -1;  // its place in the list of marked objects (-1: not listed)
 
     NiPoint3 localTranslate_;
     NiMatrix3 localRotate_;
@@ -136,10 +142,6 @@ private:
     NiMatrix3 worldRotate_;
     float worldScale_ = 1.0f;
 
-    bool appCulled_ = false;
-    bool bvsEnabled_ = true;
-    bool worldStale_ = false;
-    int staleAt_ = -1;  // its place in the list of marked objects (-1: not listed)
     NiCollisionVolume volume_;
     std::vector<NiPointer<NiProperty>> properties_;
 

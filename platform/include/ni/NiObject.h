@@ -1,6 +1,7 @@
 #pragma once
 // The base of every named engine object: a counted object with a name, a class identity
 // and a list of extra data.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ public:
     NiExtraData* GetExtraData() const;
     // The first held data whose class is r or derives from it, or null.
     NiExtraData* GetExtraData(const NiRTTI& r) const;
-    unsigned GetExtraDataCount() const { return static_cast<unsigned>(extraData_.size()); }
+    unsigned GetExtraDataCount() const { return extraData_ ? static_cast<unsigned>(extraData_->size()) : 0u; }
     // In the order added; null out of range.
     NiExtraData* GetExtraDataAt(unsigned i) const;
     // Lets go of every data; each is freed unless someone else still holds it.
@@ -41,7 +42,9 @@ public:
 
 private:
     std::string name_;
-    std::vector<NiPointer<NiExtraData>> extraData_;
+    // Made with the first datum: most objects hold none, and a scene node's transforms then
+    // begin within its first cache line.
+    std::unique_ptr<std::vector<NiPointer<NiExtraData>>> extraData_;
 };
 
 // Data a plug-in hangs on an object (derive, add NI_DECLARE_RTTI, attach with SetExtraData).
