@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,9 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kQuarter = 1.5707963267948966;
-
-// The outcome of a run: these codes, whoever sends them to whom, in order and on time.
-const std::set<int> kOutcomes = {38, 40, 60, 67, 74, 75, 81, 85, 87, 88, 90, 91};
 
 struct Case {
     const char* name;
@@ -135,12 +131,7 @@ protected:
         const Case& c = GetParam();
         Play(c.level, c.script, dataDir);
         Until(c.seconds);
-        std::vector<std::string> out = Lines([](const std::string& l) {
-            if (l.find(": enter ") != std::string::npos) return true;
-            const std::size_t at = l.rfind(" @");
-            if (l.find("send ") == std::string::npos || at == std::string::npos) return false;
-            return kOutcomes.count(std::atoi(l.c_str() + at + 2)) > 0;
-        });
+        std::vector<std::string> out = RunRecord();
         PlayTest::TearDown();
         return out;
     }

@@ -1,7 +1,9 @@
 #include "Play.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "Harness.h"
 #include "gadgetcore/KxConnLogic.h"
@@ -71,6 +73,18 @@ std::vector<std::string> PlayTest::Matching(std::initializer_list<const char*> p
         for (const char* p : parts)
             if (l.find(p) == std::string::npos) return false;
         return true;
+    });
+}
+
+std::vector<std::string> PlayTest::RunRecord() const {
+    // 38 activate, 40 lever, 60 blast, 67 cut, 74 and 75 seated and unseated, 81 grab,
+    // 85 propel, 87 plunger, 88 mind control, 90 goal, 91 lost.
+    static const std::set<int> kOutcomes = {38, 40, 60, 67, 74, 75, 81, 85, 87, 88, 90, 91};
+    return Lines([](const std::string& l) {
+        if (l.find(": enter ") != std::string::npos) return true;
+        const std::size_t at = l.rfind(" @");
+        if (l.find("send ") == std::string::npos || at == std::string::npos) return false;
+        return kOutcomes.count(std::atoi(l.c_str() + at + 2)) > 0;
     });
 }
 

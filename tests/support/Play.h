@@ -61,6 +61,9 @@ protected:
     }
     // Lines holding every one of the parts, in order of time.
     std::vector<std::string> Matching(std::initializer_list<const char*> parts) const;
+    // What a run did, stamped: every state entered, and every launch, seating, goal, loss,
+    // press, cut and grab sent, whoever to whom.
+    std::vector<std::string> RunRecord() const;
     // The time of the first line holding every one of the parts; -1 when none came.
     float FirstTime(std::initializer_list<const char*> parts) const;
     host::Game& Game() { return *game_; }
