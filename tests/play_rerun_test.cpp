@@ -3,15 +3,11 @@
 // the first, and compares what each run did between its Go and its Stop (every state entered
 // and the launches, seatings, goals, losses, presses and cuts), timed from its own Go.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "Harness.h"
 #include "Play.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,15 +29,7 @@ const Case kCases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class Rerun : public testing_support::PlayTest, public ::testing::WithParamInterface<Case> {
-protected:
-    void TearDown() override {
-        PlayTest::TearDown();
-        std::error_code ec;
-        if (!script_.empty()) fs::remove_all(script_.parent_path(), ec);
-    }
-    fs::path script_;
-};
+class Rerun : public testing_support::PlayTest, public ::testing::WithParamInterface<Case> {};
 
 // The record's lines from the update of since to the one before until, stamped anew from since.
 std::vector<std::string> between(const std::vector<std::string>& record, double since, double until) {
@@ -59,12 +47,10 @@ std::vector<std::string> between(const std::vector<std::string>& record, double 
 TEST_P(Rerun, TheRunAfterStopPlaysTheFirstOverAgain) {
     const Case& c = GetParam();
     const float go2 = c.stop + 1.0f, stop2 = go2 + (c.stop - c.go);
-    script_ = testing_support::ScratchDir("kxrerun") / "rerun.script";
-    std::ofstream(script_) << "at " << c.go << " click GoStop\nat " << c.stop << " click GoStop\nat " << go2
-                           << " click GoStop\nat " << stop2 << " click GoStop\n";
-    Play(c.level);
-    std::string error;
-    ASSERT_TRUE(Game().LoadScript(script_.string(), error)) << error;
+    std::ostringstream script;
+    script << "at " << c.go << " click GoStop\nat " << c.stop << " click GoStop\nat " << go2 << " click GoStop\nat "
+           << stop2 << " click GoStop\n";
+    PlayWithScript(c.level, script.str());
     Until(stop2 + 0.5f);
     // Each Go and Stop as the game flow tells the space (43, 59).
     std::vector<double> gos, stops;

@@ -3,11 +3,8 @@
 // panel; at the goal the reward menu's instant replay puts everything back. Nothing is sent
 // by the test: every framework event comes from the platform.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
-#include "Harness.h"
 #include "Play.h"
 #include "stagecore/KxActor.h"
 
@@ -81,12 +78,7 @@ TEST_F(Road, GoOnAnyFramePlaysTheSameRun) {
     for (int late = 0; late < 3; ++late) {
         SCOPED_TRACE("Go " + std::to_string(late) + " frames after 9 s");
         const double go = 9.0 + late / 30.0;
-        const std::filesystem::path script = testing_support::ScratchDir("kxroadgo") / "go.script";
-        std::filesystem::create_directories(script.parent_path());
-        std::ofstream(script) << "at 4 press 32\nat 4.1 release 32\nat " << go << " click GoStop\n";
-        Play("play_road.lvl");
-        std::string error;
-        ASSERT_TRUE(Game().LoadScript(script.string(), error)) << error;
+        PlayWithScript("play_road.lvl", "at 4 press 32\nat 4.1 release 32\nat " + std::to_string(go) + " click GoStop\n");
         Until(16.0f);
         const auto pressed = Matching({"bike1: enter BikePressState"});
         ASSERT_EQ(pressed.size(), 1u) << "the presser pressed the bike";

@@ -84,7 +84,7 @@ void NiAVObject::UpdateChanged() {
 
 void NiAVObject::Update() {
     if (g_updateDepth == 0) NoteVolumeChange(false);
-    if (worldStale_) worldStale_ = false;  // read first: an object already current keeps its line clean
+    worldStale_ = false;
     // Unlisted at once, while it is in the cache: a list of objects long since updated would
     // send the next look through all of them.
     if (staleAt_ >= 0) unlistStale();

@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,8 +16,11 @@ std::string TestPluginDir() { return KX_TEST_PLUGIN_DIR; }
 
 std::filesystem::path ScratchDir(const char* prefix) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // A parameterised test's name holds a slash: one directory, not one inside another.
+    std::string name = test ? test->name() : "none";
+    std::replace(name.begin(), name.end(), '/', '_');
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + (test ? test->name() : "none"));
+                                (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::create_directories(dir);
     return dir;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "Harness.h"
@@ -36,6 +37,20 @@ void PlayTest::Play(const std::string& level, const std::string& script, const s
     }
     trace_ = std::make_unique<TimedTrace>(*game_);
     ASSERT_TRUE(game_->LoadLevel(dataDir + "/levels/" + level, error)) << error;
+}
+
+void PlayTest::PlayWithScript(const std::string& level, const std::string& scriptText) {
+    const std::filesystem::path dir = ScratchDir("kxplayscript");
+    scriptDir_ = dir.string();
+    const std::filesystem::path script = dir / "input.script";
+    {
+        std::ofstream out(script);
+        out << scriptText;
+        ASSERT_TRUE(out.good()) << "cannot write " << script;
+    }
+    Play(level);
+    std::string error;
+    ASSERT_TRUE(game_->LoadScript(script.string(), error)) << error;
 }
 
 void PlayTest::Until(float seconds) {
@@ -133,6 +148,11 @@ void PlayTest::TearDown() {
     KxInfo::Clear(ConfigState);
     KxInfo::Clear(GameState);
     KxInfo::SetFile(GameState, "");
+    if (!scriptDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scriptDir_, ec);
+        scriptDir_.clear();
+    }
     if (!savedGame_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(std::filesystem::path(savedGame_).parent_path(), ec);

@@ -39,6 +39,9 @@ protected:
     // file, read at start and written as the game saves (SavedGame() names the copy).
     void PlayFromSave(const std::string& level, const std::string& script, const std::string& savedGame);
     const std::string& SavedGame() const { return savedGame_; }
+    // Play with an input script given as its text (written to a scratch file the test's end
+    // removes), for scripts a test makes.
+    void PlayWithScript(const std::string& level, const std::string& scriptText);
     // Seconds per update of the next Play (1/30 unless set).
     void SetFrameTime(float seconds) { frameTime_ = seconds; }
     // Updates until the game's clock reaches seconds; a failed update fails the test.
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<host::Game> game_;
     std::unique_ptr<TimedTrace> trace_;
     std::string savedGame_;
+    std::string scriptDir_;
     float frameTime_ = 1.0f / 30.0f;
 };
 
