@@ -413,6 +413,38 @@ TEST(NiNodeChildren, GetObjectByNameSearchesDepthFirstFromItself) {
     for (const Case& k : cases) EXPECT_EQ(k.from->GetObjectByName(k.name), k.want) << k.what;
 }
 
+// The marks the collision walks read in place of the name must follow every rename.
+TEST(NiObjectNameMarks, FollowTheNameThroughEveryRename) {
+    struct Case {
+        const char* name;
+        bool nonsolid, collisionObject;
+    };
+    const Case cases[] = {
+        {"nonsolid_water", true, false},
+        {"nonsolid", true, false},
+        {"Nonsolid_water", false, false},  // the prefix is exact
+        {"nonsoli", false, false},
+        {"wheelCollObj", false, true},
+        {"WHEELCOLLOBJ", false, true},  // the suffix is in any case
+        {"CollObj", false, true},
+        {"nonsolidCollObj", true, true},
+        {"CollObjWheel", false, false},
+        {"ollObj", false, false},
+        {"", false, false},
+        {nullptr, false, false},
+    };
+    NiPointer<NiAVObject> node = new NiAVObject("nonsolidCollObj");
+    for (const Case& k : cases) {
+        node->SetName(k.name);
+        const char* what = k.name ? k.name : "(null)";
+        EXPECT_EQ(node->NameIsNonsolid(), k.nonsolid) << what;
+        EXPECT_EQ(node->NameIsCollisionObject(), k.collisionObject) << what;
+    }
+    NiPointer<NiAVObject> made = new NiAVObject("nonsolid_fogCollObj");
+    EXPECT_TRUE(made->NameIsNonsolid());
+    EXPECT_TRUE(made->NameIsCollisionObject());
+}
+
 // ---------------------------------------------------------------------------------------
 // Flags
 

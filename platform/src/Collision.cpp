@@ -41,13 +41,7 @@ bool IsLevelActor(const KxSpace& space, const KxActor* a) {
     return a && (a == space.envActor || a->IsKindOf(KxEnv::m_RTTI));
 }
 
-bool IsCollisionObject(const NiAVObject* node) {
-    static constexpr char kSuffix[] = "CollObj";
-    constexpr std::size_t n = sizeof kSuffix - 1;
-    const char* name = node ? node->GetName() : nullptr;
-    const std::size_t length = name ? std::strlen(name) : 0;
-    return length >= n && strcasecmp(name + length - n, kSuffix) == 0;
-}
+bool IsCollisionObject(const NiAVObject* node) { return node && node->NameIsCollisionObject(); }
 
 Lineage TraceUp(const NiAVObject* node, const NiAVObject* root, const KxActor* ignore) {
     Lineage l;
@@ -56,7 +50,7 @@ Lineage TraceUp(const NiAVObject* node, const NiAVObject* root, const KxActor* i
             l.culled = true;
             if (!IsCollisionObject(n)) l.hiddenPlain = true;
         }
-        if (std::strncmp(n->GetName(), "nonsolid", 8) == 0) l.nonsolid = true;
+        if (n->NameIsNonsolid()) l.nonsolid = true;
         if (ignore && n == ignore) l.underIgnore = true;
         if (!l.owner && n->IsKindOf(KxActor::m_RTTI)) l.owner = const_cast<KxActor*>(static_cast<const KxActor*>(n));
         if (n == root) {

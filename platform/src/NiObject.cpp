@@ -1,6 +1,8 @@
 #include "Internal.h"
 #include "ni/NiObject.h"
 
+#include <strings.h>
+
 #include <new>
 
 #include "ni/NiProperty.h"
@@ -19,6 +21,16 @@ const NiRTTI NiObject::m_RTTI{"NiObject", nullptr};
 const NiRTTI* NiObject::GetRTTI() const { return &m_RTTI; }
 
 NiObject::~NiObject() = default;
+
+void NiObject::SetName(const char* name) {
+    name_ = name ? name : "";
+    static constexpr char kNonsolidPrefix[] = "nonsolid", kCollisionSuffix[] = "CollObj";
+    constexpr std::size_t suffix = sizeof kCollisionSuffix - 1;
+    nameMarks_ = 0;
+    if (name_.compare(0, sizeof kNonsolidPrefix - 1, kNonsolidPrefix) == 0) nameMarks_ |= kNonsolid;
+    if (name_.size() >= suffix && strcasecmp(name_.c_str() + name_.size() - suffix, kCollisionSuffix) == 0)
+        nameMarks_ |= kCollisionObject;
+}
 
 bool NiObject::IsKindOf(const NiRTTI& r) const {
     for (const NiRTTI* t = GetRTTI(); t; t = t->GetBaseRTTI())

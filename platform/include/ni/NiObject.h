@@ -20,7 +20,12 @@ public:
     // Never null; empty for a nameless object.
     const char* GetName() const { return name_.c_str(); }
     // A null name makes the object nameless.
-    void SetName(const char* name) { name_ = name ? name : ""; }
+    void SetName(const char* name);
+    // What the collision walks ask of every node above a volume, answered when the name is
+    // set rather than by reading it each time: the name begins "nonsolid" (exactly), or ends
+    // "CollObj" (in any case).
+    bool NameIsNonsolid() const { return nameMarks_ & kNonsolid; }
+    bool NameIsCollisionObject() const { return nameMarks_ & kCollisionObject; }
 
     // The most derived class's identity; never null.
     virtual const NiRTTI* GetRTTI() const;
@@ -41,6 +46,8 @@ public:
     void RemoveAllExtraData();
 
 private:
+    enum : unsigned char { kNonsolid = 1, kCollisionObject = 2 };
+    unsigned char nameMarks_ = 0;  // before the name: it fills the counted base's padding
     std::string name_;
     // Made with the first datum: most objects hold none, and a scene node's transforms then
     // begin within its first cache line.
