@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Harness.h"
 #include "Play.h"
 
 namespace fs = std::filesystem;
@@ -14,15 +13,10 @@ namespace {
 class DemoLoop : public testing_support::PlayTest {
 protected:
     void SetUp() override {
-        dir_ = testing_support::ScratchDir("kxdemoloop");
-        fs::copy(KX_DATA_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        dir_ = DataCopy("kxdemoloop");
         fs::copy_file(dir_ / "levels/M1010.lvl", dir_ / "levels/Demo01.lvl", fs::copy_options::overwrite_existing);
         fs::copy_file(dir_ / "levels/M1020.lvl", dir_ / "levels/Demo02.lvl", fs::copy_options::overwrite_existing);
         std::ofstream(dir_ / "levels/start.lvl") << "space Boot\noption LoadRequest\nactor TESTIDLE flow GV3107\nend\n";
-    }
-    void TearDown() override {
-        PlayTest::TearDown();
-        fs::remove_all(dir_);
     }
     fs::path dir_;
 };

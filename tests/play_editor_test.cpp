@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "Harness.h"
 #include "Play.h"
 #include "stagecore/KxActor.h"
 #include "stagecore/KxSpace.h"
@@ -17,16 +16,7 @@ namespace {
 
 class Editor : public testing_support::PlayTest {
 protected:
-    void SetUp() override {
-        data_ = testing_support::ScratchDir("kxeditor") / "data";
-        fs::remove_all(data_);
-        fs::copy(KX_DATA_DIR, data_, fs::copy_options::recursive);
-    }
-    void TearDown() override {
-        PlayTest::TearDown();
-        std::error_code ec;
-        fs::remove_all(data_.parent_path(), ec);
-    }
+    void SetUp() override { data_ = DataCopy("kxeditor"); }
     // The first actor of the space of that type, null when none.
     KxActor* firstOfType(const char* type) const {
         KxSpace* s = Space();

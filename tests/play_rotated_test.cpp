@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Harness.h"
 #include "Play.h"
 
 namespace fs = std::filesystem;
@@ -135,14 +134,6 @@ protected:
         PlayTest::TearDown();
         return out;
     }
-    void TearDown() override {
-        PlayTest::TearDown();
-        if (!dir_.empty()) {
-            std::error_code ec;
-            fs::remove_all(dir_, ec);
-        }
-    }
-    fs::path dir_;
 };
 
 TEST_P(Turned, AQuarterTurnedLevelPlaysAsItStands) {
@@ -150,19 +141,18 @@ TEST_P(Turned, AQuarterTurnedLevelPlaysAsItStands) {
     const std::vector<std::string> standing = Outcome(KX_DATA_DIR);
     ASSERT_FALSE(standing.empty()) << "the level does something";
 
-    dir_ = testing_support::ScratchDir("kxturned");
-    fs::copy(KX_DATA_DIR, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path dir = DataCopy("kxturned");
     std::string puzzle;
     {
-        std::ifstream boot(dir_ / "levels" / c.level);
+        std::ifstream boot(dir / "levels" / c.level);
         for (std::string l; std::getline(boot, l);)
             if (const std::vector<std::string> f = fields(l); f.size() == 3 && f[0] == "option" && f[1] == "AutoLoadPuzzle")
                 puzzle = f[2];
     }
     ASSERT_FALSE(puzzle.empty()) << c.level << " names its puzzle level";
     std::string why;
-    ASSERT_TRUE(turnLevel(dir_ / "levels" / (puzzle + ".lvl"), why)) << why;
-    EXPECT_EQ(Outcome(dir_.string()), standing);
+    ASSERT_TRUE(turnLevel(dir / "levels" / (puzzle + ".lvl"), why)) << why;
+    EXPECT_EQ(Outcome(dir.string()), standing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Play, Turned, ::testing::ValuesIn(kCases), [](const auto& i) { return std::string(i.param.name); });

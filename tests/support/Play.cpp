@@ -41,7 +41,7 @@ void PlayTest::Play(const std::string& level, const std::string& script, const s
 
 void PlayTest::PlayWithScript(const std::string& level, const std::string& scriptText) {
     const std::filesystem::path dir = ScratchDir("kxplayscript");
-    scriptDir_ = dir.string();
+    scratch_.push_back(dir);
     const std::filesystem::path script = dir / "input.script";
     {
         std::ofstream out(script);
@@ -51,6 +51,16 @@ void PlayTest::PlayWithScript(const std::string& level, const std::string& scrip
     Play(level);
     std::string error;
     ASSERT_TRUE(game_->LoadScript(script.string(), error)) << error;
+}
+
+std::filesystem::path PlayTest::DataCopy(const char* prefix) {
+    // From empty: a file a test left in a directory of the same name must not be played.
+    const std::filesystem::path dir = ScratchDir(prefix);
+    scratch_.push_back(dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::copy(KX_DATA_DIR, dir, std::filesystem::copy_options::recursive);
+    return dir;
 }
 
 void PlayTest::Until(float seconds) {
@@ -148,11 +158,11 @@ void PlayTest::TearDown() {
     KxInfo::Clear(ConfigState);
     KxInfo::Clear(GameState);
     KxInfo::SetFile(GameState, "");
-    if (!scriptDir_.empty()) {
+    for (const std::filesystem::path& dir : scratch_) {
         std::error_code ec;
-        std::filesystem::remove_all(scriptDir_, ec);
-        scriptDir_.clear();
+        std::filesystem::remove_all(dir, ec);
     }
+    scratch_.clear();
     if (!savedGame_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(std::filesystem::path(savedGame_).parent_path(), ec);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ protected:
     // Play with an input script given as its text (written to a scratch file the test's end
     // removes), for scripts a test makes.
     void PlayWithScript(const std::string& level, const std::string& scriptText);
+    // A fresh copy of data/, for a test that changes the files it plays; the test's end
+    // removes it.
+    std::filesystem::path DataCopy(const char* prefix);
     // Seconds per update of the next Play (1/30 unless set).
     void SetFrameTime(float seconds) { frameTime_ = seconds; }
     // Updates until the game's clock reaches seconds; a failed update fails the test.
@@ -83,7 +87,7 @@ private:
     std::unique_ptr<host::Game> game_;
     std::unique_ptr<TimedTrace> trace_;
     std::string savedGame_;
-    std::string scriptDir_;
+    std::vector<std::filesystem::path> scratch_;  // removed at the test's end
     float frameTime_ = 1.0f / 30.0f;
 };
 
