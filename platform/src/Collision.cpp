@@ -1,10 +1,7 @@
 // Sweeps, the level index behind them, trigger spheres and the actors' collision switches.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
-
-#include <strings.h>
 
 #include "CollisionIndex.h"
 #include "stagecore/KxActor.h"
